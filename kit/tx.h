@@ -1,0 +1,111 @@
+// The drawing kit: one window whose client area is the canvas, drawing on the canvas and on
+// off-screen images, fonts, bitmaps, the redraw lock, the pointer and the mirrored console.
+//
+// Every tx operation first runs the canvas-ready check: when the window, the canvas or the
+// kit's window thread does not exist (before txCreateWindow, or after the window has gone),
+// the kit shows its error box captioned with the operation's name and ends the process with
+// status 1. Every operation takes the kit's lock for its own duration, so the window thread
+// never presents a canvas that is half-way through one operation.
+//
+// Pixel rules (the GDI ones):
+//   - Coordinates are canvas pixels, origin top-left. Floating-point coordinates are cut toward
+//     zero. Any value is safe: huge, negative, infinite; a shape with a NaN coordinate draws
+//     nothing. Work is bounded by the part of the shape that falls on the image.
+//   - Boxes (x0, y0, x1, y1) may be given with their corners in either order; they cover
+//     x from min(x0, x1) to max(x0, x1) - 1 and y likewise: the right and bottom edges are out.
+//     A box with no width or no height draws nothing.
+//   - The pen is 1 pixel wide. Colour CLR_INVALID (-1) as outline or fill means "none".
+#pragma once
+
+#include "platform/win_types.h"
+
+// An image: the canvas or an off-screen picture. Owned by the kit.
+struct TxImage;
+using HDC = TxImage*;
+
+// Opens the canvas window, width x height client pixels, titled "Quillo", on the kit's own
+// window thread, and a fresh 80 x 25 console mirrored into it. Full-screen switches the
+// display to width x height at 32 bits per pixel and hides the system cursor; if the display
+// cannot switch, the kit asks whether to run in a window instead. Waits about one second for
+// the window; if it is not up, shows an error box and ends the process with status 1.
+// Call once. Returns the window.
+HWND txCreateWindow(bool fullScreen, int width, int height);
+
+// The canvas, for txBitBlt and txTransparentBlt.
+HDC txDC();
+// The canvas window, as owner of message boxes.
+HWND txWindow();
+// Client width (x) and height (y).
+POINT txGetExtent();
+
+// --- Colours and shapes --------------------------------------------------------------------
+// Outline colour of lines and shape borders, and the text colour. CLR_INVALID: no outline.
+void txSetColor(COLORREF color);
+COLORREF txGetColor();
+// Fill colour of shapes and of txClear. CLR_INVALID: no fill.
+void txSetFillColor(COLORREF color);
+COLORREF txGetFillColor();
+
+// Fills the whole canvas with the fill colour (nothing when the fill is CLR_INVALID).
+void txClear();
+// From (x0, y0) to (x1, y1) in the outline colour; the last point is left out.
+void txLine(double x0, double y0, double x1, double y1);
+// Box outlined in the outline colour and filled with the fill colour.
+void txRectangle(double x0, double y0, double x1, double y1);
+// The ellipse inscribed in the box, outlined and filled. A pixel belongs to it when its centre
+// lies inside the ellipse; its outline is the pixels with a neighbour (left, right, up, down)
+// outside. So txEllipse(119, 199, 121, 201) covers the 2 x 2 pixels from (119, 199) to (120, 200).
+void txEllipse(double x0, double y0, double x1, double y1);
+// The canvas pixel at (x, y); CLR_INVALID outside the canvas.
+COLORREF txGetPixel(double x, double y);
+
+// --- Images ---------------------------------------------------------------------------------
+// A new black off-screen image of width x height (a size below 1 counts as 1).
+HDC txCreateCompatibleDC(double width, double height);
+// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable.
+HDC txLoadImage(const char* fileName);
+// Frees an off-screen image (never the canvas). Null is ignored.
+void txDeleteDC(HDC image);
+// Copies the width x height block of src at (xSource, ySource) to dest at (x, y). Either may be
+// the canvas. The block is cut at the edges of both images. False when an image is null.
+bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
+              double xSource = 0, double ySource = 0);
+// The same, leaving out source pixels of the transparent colour.
+bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
+                      double xSource = 0, double ySource = 0, COLORREF transparent = 0x000000);
+
+// --- Text -----------------------------------------------------------------------------------
+// Selects a font: height is the cell height in pixels; width 0 means an average character
+// width of height / 3. Weight 0 is the face's normal weight; 700 and above is bold. A face that
+// is not installed gives the fixed font (DejaVu Sans Mono) at the same size.
+void txSelectFont(const char* face, int height, int width, int weight, bool italic,
+                  bool underline, bool strikeOut);
+// The text with its top-left corner at (x, y), in the outline colour, transparent background.
+void txTextOut(double x, double y, const char* text);
+// Width and height of the text in the selected font.
+SIZE txGetTextExtent(const char* text);
+
+// --- Redraw lock and presentation ----------------------------------------------------------
+//   count 0 -> 1 (raise)    the canvas is presented at once; the window then keeps that image
+//   count > 0                nothing new is presented by the window thread
+//   count 1 -> 0 (release)   waits out the rest of 10 ms since the previous such present, then
+//                            presents the canvas at once
+//   count 0                  the window thread presents the canvas every 10 ms
+// Both return the count afterwards. Releasing at 0 leaves it at 0.
+int txRaiseRedrawLock();
+int txReleaseRedrawLock();
+// Presents the canvas at once, sleeps, presents it again. The lock count is unchanged.
+void txPauseWithRedraw(int delayMs);
+
+// --- Pointer --------------------------------------------------------------------------------
+// Position of the last mouse event in client coordinates. Each is read on its own without the
+// kit's lock, so x and y may come from two successive events.
+int txMouseX();
+int txMouseY();
+
+// --- Releasing the kit ----------------------------------------------------------------------
+// The handle of the kit's window thread, while held (close it with CloseHandle and set it to
+// null to let the process end without waiting for the thread).
+HANDLE& txWindowThreadHandle();
+// The kit's lock (DeleteCriticalSection retires it at the program's end).
+CRITICAL_SECTION& txKitLock();

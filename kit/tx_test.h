@@ -1,0 +1,62 @@
+// The kit's test seam: run without a display, drive input through the window thread's real
+// event path, and look at what the window was given. Only tests include this header; the
+// screens never know whether they run headless.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace txtest {
+
+// Runs the kit on SDL's dummy video driver (no display, no real message boxes). Call before
+// txCreateWindow.
+void useHeadless();
+bool isHeadless();
+
+// Input. Each call posts the event to the window thread and returns once that thread has
+// handled it, so the next kit call sees its effect.
+void movePointer(int x, int y);
+void setLeftButton(bool down);
+// virtualKey: VK_ESCAPE, VK_LBUTTON, ... as in platform/win_keys.h.
+void setKey(int virtualKey, bool down);
+// Characters typed into the window, as the console's input receives them:
+// '\n' is Return, '\b' is Backspace.
+void typeText(const std::string& text);
+// As if the user pressed the window's close button.
+void requestClose();
+// Takes the window down, as if it had gone; later tx operations fail the canvas-ready check.
+void destroyWindow();
+
+// What the window shows: the last presented frame (canvas copy plus the console overlay).
+COLORREF presentedPixel(int x, int y);
+std::vector<COLORREF> presentedFrame();
+// Presentations so far (at any lock transition, pause or 10 ms tick that presented).
+long presentationCount();
+int redrawLockCount();
+// The console's 25 rows, each with trailing spaces removed, joined by '\n'.
+std::string consoleText();
+
+// Every message box shown so far, in order.
+struct MessageBoxRecord {
+    std::string caption;
+    std::string text;
+    UINT type;
+};
+std::vector<MessageBoxRecord> messageBoxes();
+void clearMessageBoxes();
+// How a headless Yes/No question is answered (default: yes).
+void answerQuestions(bool yes);
+
+// Clock: on the virtual clock every pause and pacing wait returns at once.
+void useVirtualClock(bool on);
+// The delay of every txPauseWithRedraw so far, in call order.
+std::vector<int> pauses();
+void clearPauses();
+// Called on the program's thread at every txPauseWithRedraw, after the pause, with the index
+// of the pause (from 0) and its delay. Empty function: no hook.
+void onPause(std::function<void(int index, int delayMs)> hook);
+
+}  // namespace txtest

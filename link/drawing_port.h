@@ -1,0 +1,4 @@
+// The TCP port both peers use, on IPv4.
+#pragma once
+
+constexpr unsigned short DrawingPort = 46697;

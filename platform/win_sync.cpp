@@ -1,0 +1,16 @@
+#include "platform/win_sync.h"
+
+void InitializeCriticalSection(CRITICAL_SECTION* section) { section->deleted = false; }
+
+void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
+
+void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
+
+void DeleteCriticalSection(CRITICAL_SECTION* section) { section->deleted = true; }
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == nullptr) return 0;
+    if (handle->thread.joinable()) handle->thread.detach();
+    delete handle;
+    return 1;
+}
