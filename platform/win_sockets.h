@@ -1,0 +1,118 @@
+// Windows Sockets 2 names over POSIX sockets. The standard calls (socket, bind, listen, accept,
+// connect, send, recv, select, setsockopt, getsockopt, shutdown, htons, inet_addr, ...) and
+// their types and constants come straight from the POSIX headers pulled in here; this header
+// adds the Windows names around them, so link/ code reads the same as on Windows.
+//
+// Error numbers: every failure is read back with WSAGetLastError(), which turns the thread's
+// errno into the Windows Sockets number through one table (win_sockets.cpp), so an error box
+// shows the same number on every system.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "platform/win_types.h"
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+
+// Low byte the major version, high byte the minor: MAKEWORD(2, 2) is 0x0202.
+constexpr WORD MAKEWORD(BYTE low, BYTE high) { return WORD(low | (WORD(high) << 8)); }
+constexpr BYTE LOBYTE(WORD value) { return BYTE(value & 0xFF); }
+constexpr BYTE HIBYTE(WORD value) { return BYTE(value >> 8); }
+
+constexpr int WSADESCRIPTION_LEN = 256;
+constexpr int WSASYS_STATUS_LEN = 128;
+
+struct WSADATA {
+    WORD wVersion;      // the version the caller is to use
+    WORD wHighVersion;  // the highest version on offer: 2.2
+    char szDescription[WSADESCRIPTION_LEN + 1];
+    char szSystemStatus[WSASYS_STATUS_LEN + 1];
+    unsigned short iMaxSockets;
+    unsigned short iMaxUdpDg;
+    char* lpVendorInfo;
+};
+
+// Windows Sockets error numbers, as Windows names them.
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEINPROGRESS = 10036;
+constexpr int WSAEALREADY = 10037;
+constexpr int WSAENOTSOCK = 10038;
+constexpr int WSAEDESTADDRREQ = 10039;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAEPROTOTYPE = 10041;
+constexpr int WSAENOPROTOOPT = 10042;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAESOCKTNOSUPPORT = 10044;
+constexpr int WSAEOPNOTSUPP = 10045;
+constexpr int WSAEPFNOSUPPORT = 10046;
+constexpr int WSAEAFNOSUPPORT = 10047;
+constexpr int WSAEADDRINUSE = 10048;
+constexpr int WSAEADDRNOTAVAIL = 10049;
+constexpr int WSAENETDOWN = 10050;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAENETRESET = 10052;
+constexpr int WSAECONNABORTED = 10053;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEISCONN = 10056;
+constexpr int WSAENOTCONN = 10057;
+constexpr int WSAESHUTDOWN = 10058;
+constexpr int WSAETIMEDOUT = 10060;
+constexpr int WSAECONNREFUSED = 10061;
+constexpr int WSAEHOSTDOWN = 10064;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSAVERNOTSUPPORTED = 10092;
+constexpr int WSANOTINITIALISED = 10093;
+// "A system call that should never fail has failed": what an errno outside the table gives.
+constexpr int WSASYSCALLFAILURE = 10107;
+
+// Starts Windows Sockets for the caller, asking for `version` (MAKEWORD(major, minor)).
+//   - data null: fails with WSAEFAULT.
+//   - major below 2 (1.x, 0.x): fails with WSAVERNOTSUPPORTED; data->wHighVersion is set to 2.2.
+//   - 2.0, 2.1, 2.2: succeeds; data->wVersion is the version asked for.
+//   - anything above 2.2: succeeds with data->wVersion 2.2, the highest on offer.
+// Returns 0 on success, otherwise the error number (which WSAGetLastError then also gives).
+// Every success must be matched by one WSACleanup.
+// A success also ignores SIGPIPE for the whole process: on Windows a send to a peer that has
+// gone fails with an error number, while Linux would kill the process with SIGPIPE.
+int WSAStartup(WORD version, WSADATA* data);
+
+// Ends one successful WSAStartup. Sockets stay open (closesocket still closes them).
+// Returns 0, or SOCKET_ERROR with WSANOTINITIALISED when there was no start left to end.
+int WSACleanup();
+
+// Closes the socket, whether or not Windows Sockets is started.
+// Returns 0, or SOCKET_ERROR (for instance WSAENOTSOCK/WSAEBADF for a socket that is not open).
+int closesocket(SOCKET socket);
+
+// FIONBIO: *arg non-zero sets the socket non-blocking, 0 blocking.
+// FIONREAD: *arg becomes the number of bytes ready to be received.
+// Returns 0, or SOCKET_ERROR: WSAEFAULT for a null arg, WSAEINVAL for another command.
+int ioctlsocket(SOCKET socket, long command, unsigned long* arg);
+
+// The Windows Sockets number of this thread's last failure: the number set by the last failing
+// call of this header (WSAStartup, WSASetLastError) until a system call fails after it, and
+// otherwise errno mapped through the table; errno 0 gives 0, an errno outside the table gives
+// WSASYSCALLFAILURE.
+int WSAGetLastError();
+// Sets this thread's last error number (0 clears it).
+void WSASetLastError(int error);
+
+// The table behind WSAGetLastError: the Windows Sockets number for one errno value.
+int wsaErrorFromErrno(int errnoValue);
