@@ -1,0 +1,295 @@
+// Writes the program's two pictures as uncompressed 24-bit BMP files into every directory named
+// on the command line (made when missing):
+//   cursor.bmp  11 x 11 pointer arrow, light colours on black (black is left out when drawn)
+//   config.sys  800 x 600 splash picture: a night sky over mountains, kept dark where the
+//               splash types its white lines (picture rows 200 to 355)
+// Standard C++ only. Exit status 0 when every file was written, 1 otherwise.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
+Rgb operator*(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+Rgb mix(Rgb a, Rgb b, double t) { return a * (1 - t) + b * t; }
+
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double smoothstep(double edge0, double edge1, double x) {
+    const double t = clamp01((x - edge0) / (edge1 - edge0));
+    return t * t * (3 - 2 * t);
+}
+
+struct Picture {
+    int width;
+    int height;
+    std::vector<Rgb> pixels;
+
+    Picture(int w, int h) : width(w), height(h), pixels(std::size_t(w) * std::size_t(h)) {}
+    Rgb& at(int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// A small deterministic generator, so every build writes the same bytes.
+struct Random {
+    std::uint32_t state;
+    explicit Random(std::uint32_t seed) : state(seed) {}
+    double next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return double(state) / 4294967296.0;
+    }
+};
+
+std::uint8_t toByte(double value) { return std::uint8_t(std::lround(std::clamp(value, 0.0, 255.0))); }
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    out.push_back(std::uint8_t(v));
+    out.push_back(std::uint8_t(v >> 8));
+}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// BITMAPFILEHEADER + BITMAPINFOHEADER, rows bottom-up, each padded to 4 bytes, B G R order.
+std::vector<std::uint8_t> encodeBmp(Picture& picture, std::uint32_t ditherSeed) {
+    const std::uint32_t rowBytes = (std::uint32_t(picture.width) * 3 + 3) & ~3u;
+    const std::uint32_t dataBytes = rowBytes * std::uint32_t(picture.height);
+    std::vector<std::uint8_t> out;
+    out.reserve(54 + dataBytes);
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, 54 + dataBytes);
+    put32(out, 0);
+    put32(out, 54);
+    put32(out, 40);
+    put32(out, std::uint32_t(picture.width));
+    put32(out, std::uint32_t(picture.height));
+    put16(out, 1);
+    put16(out, 24);
+    put32(out, 0);  // no compression
+    put32(out, dataBytes);
+    put32(out, 2835);  // 72 dpi
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    // A little noise before rounding keeps the long gradients free of bands.
+    Random dither(ditherSeed);
+    for (int y = picture.height - 1; y >= 0; --y) {
+        const std::size_t rowStart = out.size();
+        for (int x = 0; x < picture.width; ++x) {
+            const Rgb c = picture.at(x, y);
+            const double d = ditherSeed != 0 ? dither.next() - 0.5 : 0.0;
+            out.push_back(toByte(c.b + d));
+            out.push_back(toByte(c.g + d));
+            out.push_back(toByte(c.r + d));
+        }
+        while (out.size() - rowStart < rowBytes) out.push_back(0);
+    }
+    return out;
+}
+
+bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "make_pictures: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The pointer arrow, tip at the top-left pixel. 'o' outline, 'w' body, '.' black.
+Picture makeCursor() {
+    static const char* const rows[11] = {
+        "o..........",
+        "oo.........",
+        "owo........",
+        "owwo.......",
+        "owwwo......",
+        "owwwwo.....",
+        "owwwwwo....",
+        "owwwoooo...",
+        "owoowo.....",
+        "oo..owo....",
+        "o....oo....",
+    };
+    const Rgb outline{150, 175, 220};
+    const Rgb body{255, 255, 255};
+    Picture picture(11, 11);
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 11; ++x)
+            picture.at(x, y) = rows[y][x] == 'o' ? outline : rows[y][x] == 'w' ? body : Rgb{};
+    return picture;
+}
+
+// Height of a mountain ridge at x: a few sine waves plus sharpened peaks.
+double ridge(double x, double base, double amplitude, double phase) {
+    const double waves = 0.50 * std::sin(x * 0.0090 + phase) + 0.30 * std::sin(x * 0.0230 + 2.1 * phase) +
+                         0.15 * std::sin(x * 0.0610 + 0.7 * phase) + 0.05 * std::sin(x * 0.1700 + phase);
+    const double peaks = 1.0 - std::abs(std::sin(x * 0.0125 + 1.3 * phase));
+    return base - amplitude * (0.65 * waves + 0.55 * peaks * peaks);
+}
+
+Picture makeSplash() {
+    constexpr int width = 800;
+    constexpr int height = 600;
+    Picture picture(width, height);
+
+    // Sky: deep navy at the top through violet to a warm glow at the horizon.
+    struct Stop {
+        double y;
+        Rgb colour;
+    };
+    const Stop sky[] = {
+        {0, {6, 8, 30}},       {180, {20, 18, 64}},   {330, {42, 26, 92}},
+        {400, {96, 46, 118}},  {450, {178, 84, 112}}, {490, {238, 150, 102}},
+        {600, {250, 190, 130}},
+    };
+    auto skyAt = [&](double y) {
+        for (std::size_t i = 1; i < std::size(sky); ++i) {
+            if (y <= sky[i].y) {
+                const double t = (y - sky[i - 1].y) / (sky[i].y - sky[i - 1].y);
+                return mix(sky[i - 1].colour, sky[i].colour, smoothstep(0, 1, t));
+            }
+        }
+        return sky[std::size(sky) - 1].colour;
+    };
+
+    const double moonX = 655, moonY = 92, moonRadius = 30;
+    const double glowX = 300, glowY = 500;
+
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Rgb c = skyAt(y);
+            // Soft warm light rising behind the mountains.
+            const double gd = std::hypot((x - glowX) / 1.6, y - glowY);
+            c = c + Rgb{90, 45, 20} * std::exp(-(gd * gd) / (2 * 110.0 * 110.0));
+            // A faint curtain of aurora across the upper sky: a sharp lower hem with rays
+            // fading upward, thinning out to the right.
+            const double hem = 120 + 26 * std::sin(x * 0.0068) + 12 * std::sin(x * 0.019 + 1.0);
+            const double curtain = y > hem ? std::exp(-std::pow((y - hem) / 7.0, 2))
+                                           : std::exp(-(hem - y) / 38.0);
+            const double rays = 0.55 + 0.25 * std::sin(x * 0.21 + 3 * std::sin(x * 0.013)) +
+                                0.20 * std::sin(x * 0.53 + 1.7);
+            const double fade = smoothstep(-60, 120, x) * (1.0 - smoothstep(360, 640, x));
+            const Rgb auroraColour = mix(Rgb{40, 150, 110}, Rgb{90, 60, 150}, clamp01((hem - y) / 90.0));
+            c = c + auroraColour * (0.50 * curtain * rays * fade);
+            // The moon's halo.
+            const double md = std::hypot(x - moonX, y - moonY);
+            c = c + Rgb{120, 125, 150} * (0.55 * std::exp(-md / 42.0));
+            c = c + Rgb{60, 60, 80} * (0.35 * std::exp(-(md * md) / (2 * 95.0 * 95.0)));
+            picture.at(x, y) = c;
+        }
+    }
+
+    // Stars, thinning toward the horizon; a few bright ones with a cross of light.
+    Random random(0x5eed1234u);
+    for (int i = 0; i < 420; ++i) {
+        const double sx = random.next() * width;
+        const double sy = std::pow(random.next(), 1.6) * 420;
+        const double brightness = 0.25 + 0.75 * std::pow(random.next(), 2.5);
+        const double tint = random.next();
+        const bool bright = random.next() < 0.05;
+        if (std::hypot(sx - moonX, sy - moonY) < moonRadius + 12) continue;
+        const double horizonFade = 1.0 - smoothstep(300, 430, sy);
+        const Rgb colour = mix(Rgb{255, 236, 210}, Rgb{200, 220, 255}, tint) * (brightness * horizonFade);
+        const int reach = bright ? 6 : 2;
+        for (int dy = -reach; dy <= reach; ++dy) {
+            for (int dx = -reach; dx <= reach; ++dx) {
+                const int px = int(sx) + dx, py = int(sy) + dy;
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                const double ddx = px + 0.5 - sx, ddy = py + 0.5 - sy;
+                double k = std::exp(-(ddx * ddx + ddy * ddy) / (bright ? 1.1 : 0.45));
+                if (bright) k += 0.35 * std::exp(-std::abs(ddx) * 3.0 - std::abs(ddy) * 0.7) +
+                                 0.35 * std::exp(-std::abs(ddy) * 3.0 - std::abs(ddx) * 0.7);
+                picture.at(px, py) = picture.at(px, py) + colour * k;
+            }
+        }
+    }
+
+    // The moon: a pale disc with soft edges and a few darker seas.
+    for (int y = int(moonY - moonRadius - 2); y <= int(moonY + moonRadius + 2); ++y) {
+        for (int x = int(moonX - moonRadius - 2); x <= int(moonX + moonRadius + 2); ++x) {
+            const double d = std::hypot(x + 0.5 - moonX, y + 0.5 - moonY);
+            const double cover = clamp01(moonRadius + 0.5 - d);
+            if (cover <= 0) continue;
+            double shade = 1.0 - 0.10 * std::exp(-std::pow(std::hypot(x - moonX + 9, y - moonY + 6) / 9.0, 2)) -
+                           0.08 * std::exp(-std::pow(std::hypot(x - moonX - 8, y - moonY - 10) / 7.0, 2)) -
+                           0.06 * std::exp(-std::pow(std::hypot(x - moonX - 12, y - moonY + 11) / 5.0, 2));
+            shade *= 1.0 - 0.12 * (d / moonRadius) * (d / moonRadius);
+            const Rgb moon = Rgb{252, 246, 228} * shade;
+            picture.at(x, y) = mix(picture.at(x, y), moon, cover);
+        }
+    }
+
+    // Three ranges of mountains, paler and hazier with distance.
+    struct Range {
+        double base, amplitude, phase;
+        Rgb colour;
+        double haze;
+    };
+    const Range ranges[] = {
+        {455, 70, 0.4, {92, 52, 104}, 0.45},
+        {500, 62, 2.3, {48, 28, 70}, 0.25},
+        {532, 40, 4.1, {22, 14, 36}, 0.0},
+    };
+    for (const Range& range : ranges) {
+        for (int x = 0; x < width; ++x) {
+            const double top = ridge(x, range.base, range.amplitude, range.phase);
+            for (int y = std::max(0, int(top) - 1); y < height; ++y) {
+                const double cover = clamp01(y + 1 - top);
+                if (cover <= 0) continue;
+                // Rim light on the ridge from the glow behind, fading down the slope.
+                const double rim = std::exp(-(y - top) / 3.0) * 0.35 * (1.0 - range.haze);
+                Rgb colour = mix(range.colour, picture.at(x, y), range.haze * 0.3) +
+                             Rgb{120, 60, 40} * (rim * std::exp(-std::pow((x - glowX) / 320.0, 2)));
+                // Mist gathers in the valleys.
+                colour = mix(colour, Rgb{150, 90, 120}, 0.25 * range.haze * smoothstep(top, top + 60, y));
+                picture.at(x, y) = mix(picture.at(x, y), colour, cover);
+            }
+        }
+    }
+
+    // Keep the band the white lines are typed over dark and calm: rows 200 to 355 of the
+    // picture sit at canvas rows 250 to 405.
+    for (int y = 0; y < height; ++y) {
+        const double band = smoothstep(170, 215, y) * (1.0 - smoothstep(345, 395, y));
+        if (band <= 0) continue;
+        for (int x = 0; x < width; ++x) picture.at(x, y) = picture.at(x, y) * (1.0 - 0.30 * band);
+    }
+    return picture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_pictures DIRECTORY...\n");
+        return 1;
+    }
+    Picture cursor = makeCursor();
+    Picture splash = makeSplash();
+    const std::vector<std::uint8_t> cursorBytes = encodeBmp(cursor, 0);
+    const std::vector<std::uint8_t> splashBytes = encodeBmp(splash, 0xd17e5u);
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path directory(argv[i]);
+        std::error_code error;
+        std::filesystem::create_directories(directory, error);
+        ok = writeFile(directory / "cursor.bmp", cursorBytes) && ok;
+        ok = writeFile(directory / "config.sys", splashBytes) && ok;
+    }
+    return ok ? 0 : 1;
+}
