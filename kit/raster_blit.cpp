@@ -1,0 +1,103 @@
+// Block copies between images (or within one), cut at the edges of both.
+#include <cstring>
+
+#include "kit/raster.h"
+#include "kit/raster_coord.h"
+
+namespace raster {
+
+namespace {
+
+// The part of a block that both images hold, in whole pixels.
+struct Block {
+    std::int64_t destX, destY, srcX, srcY, width, height;
+};
+
+// Cuts one axis: the block starts at dest d and src s and is len long; the images are dExtent
+// and sExtent long. Moving one start moves the other with it. False when nothing is left.
+bool cutAxis(std::int64_t& d, std::int64_t& s, std::int64_t& len, std::int64_t dExtent,
+             std::int64_t sExtent) {
+    if (d < 0) {
+        s -= d;
+        len += d;
+        d = 0;
+    }
+    if (s < 0) {
+        d -= s;
+        len += s;
+        s = 0;
+    }
+    len = std::min({len, dExtent - d, sExtent - s});
+    return len > 0;
+}
+
+bool cutBlock(const TxImage& dest, double x, double y, double width, double height,
+              const TxImage& src, double xSource, double ySource, Block& block) {
+    using namespace detail;
+    if (!cutCoordinate(x, kCoordLimit, block.destX) ||
+        !cutCoordinate(y, kCoordLimit, block.destY) ||
+        !cutCoordinate(width, kCoordLimit, block.width) ||
+        !cutCoordinate(height, kCoordLimit, block.height) ||
+        !cutCoordinate(xSource, kCoordLimit, block.srcX) ||
+        !cutCoordinate(ySource, kCoordLimit, block.srcY)) {
+        return false;
+    }
+    return cutAxis(block.destX, block.srcX, block.width, dest.width, src.width) &&
+           cutAxis(block.destY, block.srcY, block.height, dest.height, src.height);
+}
+
+}  // namespace
+
+void copyBlock(TxImage& dest, double x, double y, double width, double height,
+               const TxImage& src, double xSource, double ySource) {
+    Block b{};
+    if (!cutBlock(dest, x, y, width, height, src, xSource, ySource, b)) {
+        return;
+    }
+    const std::size_t bytes = std::size_t(b.width) * sizeof(COLORREF);
+    // Within one image, a block moving down is copied bottom row first so that no source row
+    // is overwritten before it is read; memmove settles overlap within a row.
+    const bool bottomUp = &dest == &src && b.destY > b.srcY;
+    for (std::int64_t i = 0; i < b.height; ++i) {
+        const std::int64_t r = bottomUp ? b.height - 1 - i : i;
+        std::memmove(dest.row(int(b.destY + r)) + b.destX, src.row(int(b.srcY + r)) + b.srcX,
+                     bytes);
+    }
+    detail::countWork(std::uint64_t(b.height));
+}
+
+void copyBlockTransparent(TxImage& dest, double x, double y, double width, double height,
+                          const TxImage& src, double xSource, double ySource,
+                          COLORREF transparent) {
+    Block b{};
+    if (!cutBlock(dest, x, y, width, height, src, xSource, ySource, b)) {
+        return;
+    }
+    const COLORREF key = detail::pixelValue(transparent);
+    const bool same = &dest == &src;
+    const bool bottomUp = same && b.destY > b.srcY;
+    // On a shared row, a block moving right is walked from its right end, for the same reason.
+    const bool rightToLeft = same && b.destY == b.srcY && b.destX > b.srcX;
+    const std::int64_t n = b.width;
+    for (std::int64_t i = 0; i < b.height; ++i) {
+        const std::int64_t r = bottomUp ? b.height - 1 - i : i;
+        COLORREF* out = dest.row(int(b.destY + r)) + b.destX;
+        const COLORREF* in = src.row(int(b.srcY + r)) + b.srcX;
+        if (rightToLeft) {
+            for (std::int64_t k = n - 1; k >= 0; --k) {
+                if ((in[k] & 0x00FFFFFFu) != key) {
+                    out[k] = in[k];
+                }
+            }
+        } else {
+            for (std::int64_t k = 0; k < n; ++k) {
+                if ((in[k] & 0x00FFFFFFu) != key) {
+                    out[k] = in[k];
+                }
+            }
+        }
+    }
+    detail::countWork(std::uint64_t(b.height));
+}
+
+}  // namespace raster

@@ -1,0 +1,126 @@
+// Ellipses: each row's span is computed exactly from the inside test, so a row costs the same
+// whatever the size of the ellipse, and only rows on the image are visited.
+#include <cmath>
+
+#include "kit/raster.h"
+#include "kit/raster_coord.h"
+
+namespace raster {
+
+namespace {
+
+using detail::UInt128;
+
+// The box in whole pixels: columns left .. left + w - 1, rows top .. top + h - 1.
+struct Box {
+    std::int64_t left, top, w, h;
+};
+
+// Pixels left .. right of one row; empty when left > right.
+struct Span {
+    std::int64_t left = 1;
+    std::int64_t right = 0;
+    bool empty() const { return left > right; }
+};
+
+// With the box's continuous extent [left, left + w] x [top, top + h], the pixel (px, py) has
+// its centre inside the ellipse when, with u = 2 px + 1 - (2 left + w) and
+// v = 2 py + 1 - (2 top + h) (twice the centre's offset from the middle),
+//     u^2 h^2 + v^2 w^2 < w^2 h^2,   that is   u^2 h^2 < w^2 (h - v)(h + v).
+// All terms stay below 2^124 for sides below 2^31.
+Span rowSpan(const Box& box, std::int64_t row) {
+    Span span;
+    if (row < box.top || row >= box.top + box.h) {
+        return span;
+    }
+    const std::int64_t w = box.w;
+    const std::int64_t h = box.h;
+    const std::int64_t v = 2 * (row - box.top) + 1 - h;  // |v| <= h - 1
+    const UInt128 bound = UInt128(w) * UInt128(w) * UInt128(h - v) * UInt128(h + v);
+    const UInt128 hh = UInt128(h) * UInt128(h);
+    auto inside = [&](std::int64_t u) { return UInt128(u) * UInt128(u) * hh < bound; };
+
+    // u runs over values of the parity of w + 1 up to w - 1. Start from the real-valued bound
+    // and settle the last step exactly; the estimate is within a step of the answer.
+    const long double real =
+        (long double)w * std::sqrt((long double)(h - v) * (long double)(h + v)) / (long double)h;
+    std::int64_t u = real >= (long double)(w - 1) ? w - 1 : std::int64_t(real);
+    if (((u ^ (w + 1)) & 1) != 0) {
+        --u;
+    }
+    while (u >= 0 && !inside(u)) {
+        u -= 2;
+    }
+    while (u + 2 <= w - 1 && inside(u + 2)) {
+        u += 2;
+    }
+    if (u < 0) {
+        return span;
+    }
+    // px = (u - 1 + 2 left + w) / 2; the numerator is even by the parity of u.
+    span.left = box.left + (w - u - 1) / 2;
+    span.right = box.left + (w + u - 1) / 2;
+    return span;
+}
+
+}  // namespace
+
+void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORREF outline,
+             COLORREF fill) {
+    using namespace detail;
+    std::int64_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!cutCoordinate(x0, kEllipseLimit, ax) || !cutCoordinate(y0, kEllipseLimit, ay) ||
+        !cutCoordinate(x1, kEllipseLimit, bx) || !cutCoordinate(y1, kEllipseLimit, by)) {
+        return;
+    }
+    const Box box{std::min(ax, bx), std::min(ay, by), std::max(ax, bx) - std::min(ax, bx),
+                  std::max(ay, by) - std::min(ay, by)};
+    const bool hasOutline = outline != CLR_INVALID;
+    const bool hasFill = fill != CLR_INVALID;
+    if (box.w == 0 || box.h == 0 || (!hasOutline && !hasFill)) {
+        return;
+    }
+    const COLORREF pen = pixelValue(outline);
+    const COLORREF brush = pixelValue(fill);
+
+    const std::int64_t firstRow = std::max<std::int64_t>(box.top, 0);
+    const std::int64_t lastRow = std::min<std::int64_t>(box.top + box.h - 1, image.height - 1);
+    if (firstRow > lastRow) {
+        return;
+    }
+    Span above = rowSpan(box, firstRow - 1);
+    Span current = rowSpan(box, firstRow);
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        const Span below = rowSpan(box, y + 1);
+        if (!current.empty()) {
+            COLORREF* row = image.row(int(y));
+            if (!hasOutline) {
+                fillSpan(row, image.width, current.left, current.right, brush);
+            } else {
+                // Inside pixels: not at either end of the row and covered above and below.
+                std::int64_t innerLeft = current.left + 1;
+                std::int64_t innerRight = current.right - 1;
+                if (above.empty() || below.empty()) {
+                    innerRight = innerLeft - 1;
+                } else {
+                    innerLeft = std::max({innerLeft, above.left, below.left});
+                    innerRight = std::min({innerRight, above.right, below.right});
+                }
+                if (innerLeft > innerRight) {
+                    fillSpan(row, image.width, current.left, current.right, pen);
+                } else {
+                    fillSpan(row, image.width, current.left, innerLeft - 1, pen);
+                    if (hasFill) {
+                        fillSpan(row, image.width, innerLeft, innerRight, brush);
+                    }
+                    fillSpan(row, image.width, innerRight + 1, current.right, pen);
+                }
+            }
+        }
+        above = current;
+        current = below;
+    }
+    countWork(std::uint64_t(lastRow - firstRow + 1));
+}
+
+}  // namespace raster

@@ -1,0 +1,38 @@
+// Whole-image fill, single-pixel reads and the work counter.
+#include <algorithm>
+#include <atomic>
+
+#include "kit/raster.h"
+#include "kit/raster_coord.h"
+
+namespace raster {
+
+namespace {
+std::atomic<std::uint64_t> workCounter{0};
+}  // namespace
+
+void detail::countWork(std::uint64_t units) {
+    workCounter.fetch_add(units, std::memory_order_relaxed);
+}
+
+std::uint64_t workDone() { return workCounter.load(std::memory_order_relaxed); }
+
+void fill(TxImage& image, COLORREF color) {
+    if (color == CLR_INVALID) {
+        return;
+    }
+    std::fill(image.pixels.begin(), image.pixels.end(), detail::pixelValue(color));
+    detail::countWork(std::uint64_t(image.height));
+}
+
+COLORREF pixelAt(const TxImage& image, double x, double y) {
+    std::int64_t px = 0;
+    std::int64_t py = 0;
+    if (!detail::cutCoordinate(x, detail::kCoordLimit, px) ||
+        !detail::cutCoordinate(y, detail::kCoordLimit, py) || !image.contains(px, py)) {
+        return CLR_INVALID;
+    }
+    return image.row(int(py))[px];
+}
+
+}  // namespace raster

@@ -1,0 +1,52 @@
+// Rectangles: border rows and columns in the outline colour, the inside in the fill colour.
+#include "kit/raster.h"
+#include "kit/raster_coord.h"
+
+namespace raster {
+
+void rectangle(TxImage& image, double x0, double y0, double x1, double y1, COLORREF outline,
+               COLORREF fill) {
+    using namespace detail;
+    std::int64_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!cutCoordinate(x0, kCoordLimit, ax) || !cutCoordinate(y0, kCoordLimit, ay) ||
+        !cutCoordinate(x1, kCoordLimit, bx) || !cutCoordinate(y1, kCoordLimit, by)) {
+        return;
+    }
+    // Inclusive pixel bounds of the box.
+    const std::int64_t left = std::min(ax, bx);
+    const std::int64_t right = std::max(ax, bx) - 1;
+    const std::int64_t top = std::min(ay, by);
+    const std::int64_t bottom = std::max(ay, by) - 1;
+    if (left > right || top > bottom) {
+        return;
+    }
+    const bool hasOutline = outline != CLR_INVALID;
+    const bool hasFill = fill != CLR_INVALID;
+    if (!hasOutline && !hasFill) {
+        return;
+    }
+    const COLORREF pen = pixelValue(outline);
+    const COLORREF brush = pixelValue(fill);
+
+    const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
+    const std::int64_t lastRow = std::min<std::int64_t>(bottom, image.height - 1);
+    for (std::int64_t y = firstRow; y <= lastRow; ++y) {
+        COLORREF* row = image.row(int(y));
+        if (!hasOutline) {
+            fillSpan(row, image.width, left, right, brush);
+        } else if (y == top || y == bottom) {
+            fillSpan(row, image.width, left, right, pen);
+        } else {
+            fillSpan(row, image.width, left, left, pen);
+            if (hasFill) {
+                fillSpan(row, image.width, left + 1, right - 1, brush);
+            }
+            fillSpan(row, image.width, right, right, pen);
+        }
+    }
+    if (lastRow >= firstRow) {
+        countWork(std::uint64_t(lastRow - firstRow + 1));
+    }
+}
+
+}  // namespace raster
