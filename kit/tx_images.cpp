@@ -1,0 +1,108 @@
+// Off-screen images: making, loading, freeing, and block copies between any two images.
+#include <SDL.h>
+
+#include <cstring>
+#include <new>
+
+#include "kit/kit_state.h"
+#include "kit/raster.h"
+#include "kit/tx.h"
+
+namespace {
+
+// Largest side of an image the kit makes or loads.
+constexpr int kMaxImageSide = 16384;
+
+// A requested side in whole pixels: cut toward zero, then held within 1 .. kMaxImageSide
+// (NaN counts as 1).
+int imageSide(double value) {
+    if (!(value >= 1.0)) {
+        return 1;
+    }
+    if (value >= double(kMaxImageSide)) {
+        return kMaxImageSide;
+    }
+    return int(value);
+}
+
+// A black image, or nullptr when memory runs out.
+TxImage* newImage(int width, int height) {
+    try {
+        return new TxImage(width, height);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+HDC txCreateCompatibleDC(double width, double height) {
+    kitRequireReady("txCreateCompatibleDC");
+    // Made outside the kit's lock: a new image is nobody else's yet.
+    return newImage(imageSide(width), imageSide(height));
+}
+
+HDC txLoadImage(const char* fileName) {
+    kitRequireReady("txLoadImage");
+    if (fileName == nullptr) {
+        return nullptr;
+    }
+    SDL_Surface* loaded = SDL_LoadBMP(fileName);
+    if (loaded == nullptr) {
+        return nullptr;
+    }
+    // XBGR8888 puts red in the low byte, as COLORREF does.
+    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XBGR8888, 0);
+    SDL_FreeSurface(loaded);
+    if (surface == nullptr) {
+        return nullptr;
+    }
+    TxImage* image = nullptr;
+    if (surface->w >= 1 && surface->h >= 1 && surface->w <= kMaxImageSide &&
+        surface->h <= kMaxImageSide && SDL_LockSurface(surface) == 0) {
+        image = newImage(surface->w, surface->h);
+        if (image != nullptr) {
+            const auto* bytes = static_cast<const unsigned char*>(surface->pixels);
+            for (int y = 0; y < image->height; ++y) {
+                const unsigned char* source = bytes + std::size_t(y) * std::size_t(surface->pitch);
+                COLORREF* row = image->row(y);
+                std::memcpy(row, source, std::size_t(image->width) * sizeof(COLORREF));
+                // The padding byte is unspecified; pixels keep their top byte 0.
+                for (int x = 0; x < image->width; ++x) {
+                    row[x] &= 0x00FFFFFFu;
+                }
+            }
+        }
+        SDL_UnlockSurface(surface);
+    }
+    SDL_FreeSurface(surface);
+    return image;
+}
+
+void txDeleteDC(HDC image) {
+    KitOperation op("txDeleteDC");
+    if (image != nullptr && image != kit().canvas) {
+        delete image;
+    }
+}
+
+bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
+              double xSource, double ySource) {
+    KitOperation op("txBitBlt");
+    if (dest == nullptr || src == nullptr) {
+        return false;
+    }
+    raster::copyBlock(*dest, x, y, width, height, *src, xSource, ySource);
+    return true;
+}
+
+bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
+                      double xSource, double ySource, COLORREF transparent) {
+    KitOperation op("txTransparentBlt");
+    if (dest == nullptr || src == nullptr) {
+        return false;
+    }
+    raster::copyBlockTransparent(*dest, x, y, width, height, *src, xSource, ySource,
+                                 transparent);
+    return true;
+}
