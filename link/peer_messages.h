@@ -41,9 +41,35 @@ void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, 
                       float brushRadius);
 // One send of the 18 bytes of the close notice; the result is ignored.
 void sendCloseNotice(SOCKET socket);
-// Takes the next whole message from the inbox, receiving only when none is buffered.
+// How long a receive waits for the peer's bytes. The defaults are the link's; tests shorten them.
+struct PeerWaits {
+    int silenceMs = 10000;  // no byte at all for this long: the link counts as lost
+    int partialMs = 200;    // for the rest of a message begun; then it is read as it stands
+};
+
+// Takes the next whole message from the inbox, receiving only when none is buffered, so two
+// messages that came in one receive are used one per call and a message split over two
+// receives is used once, whole. A state message ends after the sixth decimal of its radius
+// (or after inf/nan); the close notice is its 18 bytes, also when it follows a state message.
+//   - bytes that can only be the start of a message: waits up to waits.partialMs for the rest,
+//     then reads them as they stand (a text such as "7 8" gives the defaults for what it lacks);
+//   - bytes that cannot begin a message, or run longer than any message can be: read as they
+//     stand at once, as one state text;
+//   - a receive that returns no bytes or an error, a failed wait, or no byte for
+//     waits.silenceMs: LinkLost (the inbox is emptied).
+// `message` is written only when the result is State. The inbox never holds more than its
+// capacity, and a receive is made only while it holds less than one whole message.
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message);
+PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message,
+                             const PeerWaits& waits);
 
 // Reads a state text as the formatted scan of "%d %d %d %d %d %d %f" does; no undefined
 // behaviour for any bytes (numbers out of range do not overflow).
+//   - each integer: white space, optional sign, digits; out of range saturates at INT_MIN or
+//     INT_MAX (all its digits are still consumed);
+//   - the radius: white space, then a decimal float with optional exponent, inf, infinity or
+//     nan (as strtof in the C locale reads it); too large gives +-inf, too small 0;
+//   - scanning stops at the first field that cannot be read; it and later fields stay 0;
+//     whatever follows the radius is ignored. Only `length` bytes are read (no NUL needed);
+//     a null text or a length of 0 or less gives all zeros.
 StateMessage parseStateMessage(const char* text, int length);

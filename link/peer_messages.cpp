@@ -1,0 +1,282 @@
+#include "link/peer_messages.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+namespace {
+
+constexpr char closeNoticeText[] = "Connection closed\n";
+constexpr int closeNoticeLength = int(sizeof closeNoticeText - 1);  // 18
+
+// The longest state text a sender can print: six ints of "-2147483648" and the largest float
+// with %f ("-" + 39 digits + "." + 6 decimals), with single spaces between: 66 + 6 + 47.
+constexpr int longestStateText = 119;
+constexpr int longestIntDigits = 10;
+constexpr int longestRadiusDigits = 39;
+constexpr int radiusDecimals = 6;
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+// --- Scanning one state text ----------------------------------------------------------------
+
+// One "%d": white space, optional sign, at least one digit. Out of range saturates at INT_MIN
+// and INT_MAX; every digit is consumed either way. False (position untouched) when unreadable.
+bool scanInt(const char* text, int length, int& at, int& value) {
+    int i = at;
+    while (i < length && isSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i >= length || !isDigit(text[i])) return false;
+    constexpr long long cap = 1LL + INT_MAX;  // the magnitude of INT_MIN
+    long long magnitude = 0;
+    while (i < length && isDigit(text[i])) {
+        if (magnitude < cap) magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > cap) magnitude = cap;
+        ++i;
+    }
+    if (negative) {
+        value = magnitude >= cap ? INT_MIN : int(-magnitude);
+    } else {
+        value = magnitude > INT_MAX ? INT_MAX : int(magnitude);
+    }
+    at = i;
+    return true;
+}
+
+// One "%f": white space, then what strtof reads (decimal with exponent, inf, infinity, nan,
+// nan(...), and the hexadecimal form the formatted scan also takes). Overflow gives +-inf and
+// underflow 0, as strtof reports them. False when no number can be read.
+bool scanFloat(const char* text, int length, int at, float& value) {
+    int i = at;
+    while (i < length && isSpace(text[i])) ++i;
+    // A NUL-terminated copy for strtof; no number the inbox can hold is longer than this.
+    char token[1024];
+    const int count = length - i < int(sizeof token) - 1 ? length - i : int(sizeof token) - 1;
+    std::memcpy(token, text + i, std::size_t(count));
+    token[count] = '\0';
+    char* end = nullptr;
+    const float read = std::strtof(token, &end);
+    if (end == token) return false;
+    value = read;
+    return true;
+}
+
+// --- Framing: where the next message in the inbox ends ----------------------------------------
+
+enum class FrameKind {
+    Whole,     // a whole message of `length` bytes starts the inbox
+    Partial,   // the inbox so far can only be the start of a message: wait for the rest
+    Unframed,  // the bytes cannot begin a message, or run too long: read them as they stand
+};
+
+struct Frame {
+    FrameKind kind;
+    int length;
+    bool closeNotice;
+};
+
+// A state message as a sender that follows the protocol prints it: six integers and the radius
+// with exactly six decimals (or inf/nan), separated by white space. The radius ends after its
+// sixth decimal, which is what separates two messages that arrive in one receive.
+Frame frameStateText(const char* b, int n) {
+    constexpr Frame unframed{FrameKind::Unframed, 0, false};
+    constexpr Frame partial{FrameKind::Partial, 0, false};
+    // Checked before every b[i]: a message longer than any sender prints is no message, and
+    // bytes that end here may still be completed.
+    auto stop = [n](int at) -> std::optional<Frame> {
+        if (at >= longestStateText) return unframed;
+        if (at >= n) return partial;
+        return std::nullopt;
+    };
+
+    int i = 0;
+    for (int field = 0; field < 7; ++field) {
+        const int start = i;
+        for (;;) {
+            if (auto s = stop(i)) return *s;
+            if (!isSpace(b[i])) break;
+            ++i;
+        }
+        // Fields after the first are separated by white space.
+        if (field > 0 && i == start) return unframed;
+        if (b[i] == '+' || b[i] == '-') {
+            ++i;
+            if (auto s = stop(i)) return *s;
+        }
+        if (field == 6 && (lower(b[i]) == 'i' || lower(b[i]) == 'n')) {
+            const char* word = lower(b[i]) == 'i' ? "inf" : "nan";
+            for (int k = 0; k < 3; ++k, ++i) {
+                if (auto s = stop(i)) return *s;
+                if (lower(b[i]) != word[k]) return unframed;
+            }
+            return {FrameKind::Whole, i, false};
+        }
+        const int digitsStart = i;
+        const int longest = field == 6 ? longestRadiusDigits : longestIntDigits;
+        for (;;) {
+            if (auto s = stop(i)) return *s;
+            if (!isDigit(b[i])) break;
+            if (i - digitsStart == longest) return unframed;
+            ++i;
+        }
+        if (i == digitsStart) return unframed;
+        if (field < 6) continue;
+        if (b[i] != '.') return unframed;
+        ++i;
+        for (int k = 0; k < radiusDecimals; ++k, ++i) {
+            if (auto s = stop(i)) return *s;
+            if (!isDigit(b[i])) return unframed;
+        }
+        return {FrameKind::Whole, i, false};
+    }
+    return unframed;  // not reached: the seventh field always returns
+}
+
+Frame frameNext(const char* bytes, int length) {
+    const int compared = length < closeNoticeLength ? length : closeNoticeLength;
+    if (length > 0 && std::memcmp(bytes, closeNoticeText, std::size_t(compared)) == 0) {
+        if (length >= closeNoticeLength) return {FrameKind::Whole, closeNoticeLength, true};
+        return {FrameKind::Partial, 0, false};
+    }
+    return frameStateText(bytes, length);
+}
+
+// --- Waiting for bytes ----------------------------------------------------------------------
+
+enum class Readiness { Ready, TimedOut, Failed };
+
+using Clock = std::chrono::steady_clock;
+
+Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
+    // A descriptor that does not fit a select set cannot be waited on with a time-out; the
+    // receive then simply blocks.
+    if (socket < 0 || socket >= FD_SETSIZE) return Readiness::Ready;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        const long long us = left.count() > 0 ? left.count() : 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        timeval timeout{};
+        timeout.tv_sec = time_t(us / 1000000);
+        timeout.tv_usec = suseconds_t(us % 1000000);
+        const int ready = select(socket + 1, &readable, nullptr, nullptr, &timeout);
+        if (ready > 0) return Readiness::Ready;
+        if (ready == 0) return Readiness::TimedOut;
+        if (WSAGetLastError() != WSAEINTR) return Readiness::Failed;
+    }
+}
+
+void dropFront(PeerInbox& inbox, int count) {
+    if (count >= inbox.length) {
+        inbox.length = 0;
+    } else {
+        std::memmove(inbox.bytes, inbox.bytes + count, std::size_t(inbox.length - count));
+        inbox.length -= count;
+    }
+    inbox.bytes[inbox.length] = '\0';
+}
+
+PeerEvent takeAsItStands(PeerInbox& inbox, StateMessage& message) {
+    message = parseStateMessage(inbox.bytes, inbox.length);
+    dropFront(inbox, inbox.length);
+    return PeerEvent::State;
+}
+
+}  // namespace
+
+COLORREF StateMessage::color() const {
+    return (COLORREF(blue) & 0xFF) << 16 | (COLORREF(green) & 0xFF) << 8 | (COLORREF(red) & 0xFF);
+}
+
+void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, COLORREF brushColor,
+                      float brushRadius) {
+    char text[900];
+    const int length = std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", pointerX, pointerY,
+                                     leftDown ? 1 : 0, int(GetRValue(brushColor)),
+                                     int(GetGValue(brushColor)), int(GetBValue(brushColor)),
+                                     double(brushRadius));
+    if (length <= 0) return;
+    // The result is not examined: a lost send shows as the peer's silence.
+    (void)send(socket, text, std::size_t(length), 0);
+}
+
+void sendCloseNotice(SOCKET socket) {
+    (void)send(socket, closeNoticeText, std::size_t(closeNoticeLength), 0);
+}
+
+PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message) {
+    return receivePeerMessage(socket, inbox, message, PeerWaits{});
+}
+
+PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message,
+                             const PeerWaits& waits) {
+    // An inbox that came in damaged is read as it stands rather than trusted.
+    if (inbox.length < 0 || inbox.length > PeerInbox::capacity) inbox.length = 0;
+    bool partialWaitStarted = false;
+    Clock::time_point partialDeadline{};
+    for (;;) {
+        const Frame frame = frameNext(inbox.bytes, inbox.length);
+        if (frame.kind == FrameKind::Whole) {
+            if (frame.closeNotice) {
+                dropFront(inbox, frame.length);
+                return PeerEvent::CloseNotice;
+            }
+            message = parseStateMessage(inbox.bytes, frame.length);
+            dropFront(inbox, frame.length);
+            return PeerEvent::State;
+        }
+        if (frame.kind == FrameKind::Unframed) return takeAsItStands(inbox, message);
+
+        Clock::time_point deadline;
+        if (inbox.length == 0) {
+            deadline = Clock::now() + std::chrono::milliseconds(waits.silenceMs);
+        } else {
+            if (!partialWaitStarted) {
+                partialDeadline = Clock::now() + std::chrono::milliseconds(waits.partialMs);
+                partialWaitStarted = true;
+            }
+            deadline = partialDeadline;
+        }
+        const Readiness readiness = waitReadable(socket, deadline);
+        if (readiness == Readiness::Failed) return PeerEvent::LinkLost;
+        if (readiness == Readiness::TimedOut) {
+            if (inbox.length == 0) return PeerEvent::LinkLost;  // silent for too long
+            return takeAsItStands(inbox, message);              // the rest is not coming
+        }
+        // Only a partial message (shorter than the longest state text) is ever kept while
+        // receiving, so there is always room.
+        const int room = PeerInbox::capacity - inbox.length;
+        const auto received = recv(socket, inbox.bytes + inbox.length, std::size_t(room), 0);
+        if (received <= 0) {
+            dropFront(inbox, inbox.length);
+            return PeerEvent::LinkLost;
+        }
+        inbox.length += int(received);
+        inbox.bytes[inbox.length] = '\0';
+    }
+}
+
+StateMessage parseStateMessage(const char* text, int length) {
+    StateMessage message;
+    if (text == nullptr || length <= 0) return message;
+    int* const fields[6] = {&message.pointerX, &message.pointerY, &message.leftDown,
+                            &message.red,      &message.green,    &message.blue};
+    int at = 0;
+    for (int* field : fields) {
+        if (!scanInt(text, length, at, *field)) return message;
+    }
+    scanFloat(text, length, at, message.radius);
+    return message;
+}
