@@ -1,0 +1,96 @@
+#include "kit/text_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr std::int64_t kCoordinateLimit = std::int64_t(1) << 40;
+
+COLORREF blend(COLORREF pixel, COLORREF color, unsigned coverage) {
+    if (coverage >= 255) {
+        return color;
+    }
+    const unsigned rest = 255 - coverage;
+    auto channel = [&](int shift) {
+        const unsigned c = (color >> shift) & 0xFF;
+        const unsigned p = (pixel >> shift) & 0xFF;
+        return ((c * coverage + p * rest + 127) / 255) << shift;
+    };
+    return channel(0) | channel(8) | channel(16);
+}
+
+}  // namespace
+
+bool kitTextCoordinate(double value, std::int64_t& out) {
+    if (std::isnan(value)) {
+        return false;
+    }
+    if (value >= double(kCoordinateLimit)) {
+        out = kCoordinateLimit;
+    } else if (value <= -double(kCoordinateLimit)) {
+        out = -kCoordinateLimit;
+    } else {
+        out = std::int64_t(value);
+    }
+    return true;
+}
+
+void kitBlendGlyph(TxImage& image, std::int64_t x, std::int64_t y, const GlyphMask& glyph,
+                   COLORREF color) {
+    if (color == CLR_INVALID || glyph.width <= 0 || glyph.height <= 0) {
+        return;
+    }
+    color &= 0x00FFFFFF;
+    const std::int64_t left = x + glyph.left;
+    const std::int64_t top = y + glyph.top;
+    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(left + glyph.width, image.width);
+    const std::int64_t y1 = std::min<std::int64_t>(top + glyph.height, image.height);
+    for (std::int64_t py = y0; py < y1; ++py) {
+        const std::uint8_t* coverage =
+            glyph.coverage.data() + std::size_t(py - top) * std::size_t(glyph.width);
+        COLORREF* row = image.row(int(py));
+        for (std::int64_t px = x0; px < x1; ++px) {
+            const unsigned c = coverage[px - left];
+            if (c != 0) {
+                row[px] = blend(row[px], color, c);
+            }
+        }
+    }
+}
+
+void kitFillBar(TxImage& image, std::int64_t x, std::int64_t y, std::int64_t width,
+                std::int64_t rows, COLORREF color) {
+    if (color == CLR_INVALID || width <= 0 || rows <= 0) {
+        return;
+    }
+    color &= 0x00FFFFFF;
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
+    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + width, image.width);
+    const std::int64_t y1 = std::min<std::int64_t>(y + rows, image.height);
+    if (x0 >= x1) {
+        return;
+    }
+    for (std::int64_t py = y0; py < y1; ++py) {
+        COLORREF* row = image.row(int(py));
+        std::fill(row + x0, row + x1, color);
+    }
+}
+
+void kitDrawText(TxImage& image, KitFont& font, std::int64_t x, std::int64_t y, const char* text,
+                 COLORREF color) {
+    if (text == nullptr || color == CLR_INVALID) {
+        return;
+    }
+    std::int64_t pen = x;
+    for (const char* c = text; *c != '\0'; ++c) {
+        const GlyphMask& glyph = font.glyph(static_cast<unsigned char>(*c));
+        kitBlendGlyph(image, pen, y, glyph, color);
+        pen += glyph.advance;
+    }
+    kitFillBar(image, x, y + font.underlineTop(), pen - x, font.underlineThickness(), color);
+    kitFillBar(image, x, y + font.strikeOutTop(), pen - x, font.strikeOutThickness(), color);
+}
