@@ -100,6 +100,16 @@ Frame frameStateText(const char* b, int n) {
         return std::nullopt;
     };
 
+    // The radius is over; what follows must be able to begin the next message, else the
+    // bytes were no sender's (as "infinity" or "1.000000e5") and are read as they stand.
+    auto endsAt = [&](int at) -> Frame {
+        if (at < n && !isDigit(b[at]) && !isSpace(b[at]) && b[at] != '+' && b[at] != '-' &&
+            b[at] != closeNoticeText[0]) {
+            return unframed;
+        }
+        return {FrameKind::Whole, at, false};
+    };
+
     int i = 0;
     for (int field = 0; field < 7; ++field) {
         const int start = i;
@@ -120,7 +130,7 @@ Frame frameStateText(const char* b, int n) {
                 if (auto s = stop(i)) return *s;
                 if (lower(b[i]) != word[k]) return unframed;
             }
-            return {FrameKind::Whole, i, false};
+            return endsAt(i);
         }
         const int digitsStart = i;
         const int longest = field == 6 ? longestRadiusDigits : longestIntDigits;
@@ -138,7 +148,7 @@ Frame frameStateText(const char* b, int n) {
             if (auto s = stop(i)) return *s;
             if (!isDigit(b[i])) return unframed;
         }
-        return {FrameKind::Whole, i, false};
+        return endsAt(i);
     }
     return unframed;  // not reached: the seventh field always returns
 }

@@ -53,8 +53,9 @@ struct PeerWaits {
 // (or after inf/nan); the close notice is its 18 bytes, also when it follows a state message.
 //   - bytes that can only be the start of a message: waits up to waits.partialMs for the rest,
 //     then reads them as they stand (a text such as "7 8" gives the defaults for what it lacks);
-//   - bytes that cannot begin a message, or run longer than any message can be: read as they
-//     stand at once, as one state text;
+//   - bytes that cannot begin a message, or run longer than any message can be, or a message
+//     followed by a byte that cannot begin the next one ("infinity", "1.000000e2"): all the
+//     bytes held are read as they stand at once, as one state text;
 //   - a receive that returns no bytes or an error, a failed wait, or no byte for
 //     waits.silenceMs: LinkLost (the inbox is emptied).
 // `message` is written only when the result is State. The inbox never holds more than its

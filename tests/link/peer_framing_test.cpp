@@ -1,0 +1,281 @@
+// Taking one whole message per frame from the bytes a real stream socket delivers.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "link/peer_messages.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// `ours` is what the screen receives on; the test plays the peer on `peer`.
+class Framing : public testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ours = ends[0];
+        peer = ends[1];
+    }
+    void TearDown() override {
+        closesocket(ours);
+        if (peer != INVALID_SOCKET) closesocket(peer);
+        WSACleanup();
+    }
+    void peerSends(const std::string& bytes) {
+        ASSERT_EQ(send(peer, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+    }
+    void peerCloses() {
+        closesocket(peer);
+        peer = INVALID_SOCKET;
+    }
+    PeerEvent receive() { return receivePeerMessage(ours, inbox, message, waits); }
+
+    SOCKET ours = INVALID_SOCKET;
+    SOCKET peer = INVALID_SOCKET;
+    PeerInbox inbox;
+    StateMessage message;
+    // Short enough for a quick test, long enough that a wait shows in the timings.
+    PeerWaits waits{2000, 200};
+};
+
+TEST_F(Framing, TwoMessagesInOneReceiveAreUsedOnePerFrame) {
+    peerSends("120 200 1 255 0 0 1.000000121 201 0 0 255 0 2.500000");
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 120);
+    EXPECT_EQ(message.leftDown, 1);
+    EXPECT_EQ(message.radius, 1.0f);
+    const auto start = Clock::now();
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_LT(msSince(start), 50) << "the second message was buffered: no wait";
+    EXPECT_EQ(message.pointerX, 121);
+    EXPECT_EQ(message.pointerY, 201);
+    EXPECT_EQ(message.color(), 0x00FF00u);
+    EXPECT_EQ(message.radius, 2.5f);
+    EXPECT_EQ(inbox.length, 0);
+}
+
+TEST_F(Framing, MessagesOfEveryShapeFollowingEachOtherAreSeparated) {
+    const std::string texts[] = {
+        "-2147483648 2147483647 0 0 255 0 340282346638528859811704183484516925440.000000",
+        "1 2 1 3 4 5 inf", "6 7 0 8 9 10 -nan", "11 12 1 13 14 15 -0.500000", "0 0 0 0 0 0 nan",
+    };
+    std::string all;
+    for (const std::string& text : texts) all += text;
+    peerSends(all);
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, INT_MIN);
+    EXPECT_EQ(message.radius, 340282346638528859811704183484516925440.0f);
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.blue, 5);
+    EXPECT_EQ(message.radius, INFINITY);
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 6);
+    EXPECT_TRUE(std::isnan(message.radius));
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 11);
+    EXPECT_EQ(message.radius, -0.5f);
+    // The last one ends with "nan": complete, so no partial wait either.
+    const auto start = Clock::now();
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_LT(msSince(start), 50);
+    EXPECT_TRUE(std::isnan(message.radius));
+}
+
+TEST_F(Framing, AMessageSplitOverTwoReceivesIsUsedOnceWhole) {
+    std::thread sender([this] {
+        peerSends("120 200 1 255 0 0 1.00");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        peerSends("0000");
+    });
+    ASSERT_EQ(receive(), PeerEvent::State);
+    sender.join();
+    EXPECT_EQ(message.pointerX, 120);
+    EXPECT_EQ(message.red, 255);
+    EXPECT_EQ(message.radius, 1.0f);
+    EXPECT_EQ(inbox.length, 0);
+    // Nothing more was sent: the next frame gets no second, broken half.
+    waits.silenceMs = 300;
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+}
+
+TEST_F(Framing, ACloseNoticeAfterAStateMessageInOneReceiveIsRecognised) {
+    peerSends("5 6 1 0 0 0 3.000000Connection closed\n");
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.radius, 3.0f);
+    EXPECT_EQ(receive(), PeerEvent::CloseNotice);
+}
+
+TEST_F(Framing, ACloseNoticeSplitOverTwoReceivesIsRecognised) {
+    std::thread sender([this] {
+        peerSends("Connection cl");
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        peerSends("osed\n");
+    });
+    EXPECT_EQ(receive(), PeerEvent::CloseNotice);
+    sender.join();
+}
+
+// Texts that stay short are read as they stand once the short wait is over.
+TEST_F(Framing, AShortTextIsReadAfterTheShortWait) {
+    struct Case {
+        const char* text;
+        int x, y, leftDown;
+        float radius;
+    } const cases[] = {
+        {"7 8", 7, 8, 0, 0.0f},
+        {"Connection closed", 0, 0, 0, 0.0f},
+        {"5 6 1 300 -1 0 2.0", 5, 6, 1, 2.0f},
+    };
+    for (const Case& c : cases) {
+        peerSends(c.text);
+        const auto start = Clock::now();
+        ASSERT_EQ(receive(), PeerEvent::State) << c.text;
+        const long long waited = msSince(start);
+        EXPECT_GE(waited, 190) << c.text;
+        EXPECT_LT(waited, 1000) << c.text;
+        EXPECT_EQ(message.pointerX, c.x) << c.text;
+        EXPECT_EQ(message.pointerY, c.y) << c.text;
+        EXPECT_EQ(message.leftDown, c.leftDown) << c.text;
+        EXPECT_EQ(message.radius, c.radius) << c.text;
+        EXPECT_EQ(inbox.length, 0);
+    }
+}
+
+TEST_F(Framing, BytesThatCannotBeginAMessageAreReadAtOnce) {
+    struct Case {
+        const char* text;
+        int x;
+        float radius;
+    } const cases[] = {
+        {"abc", 0, 0.0f},
+        {"1 2 3 4 5 6 7 8", 1, 7.0f},
+        {"1,2", 1, 0.0f},
+        {"1 2 3 4 5 6 1.5x", 1, 1.5f},
+        {"1 2 3 4 5 6 infinity", 1, INFINITY},
+        {"1 2 3 4 5 6 1.000000e2", 1, 100.0f},
+        // A message whose digits run longer than any sender's.
+        {"12345678901 2", INT_MAX, 0.0f},
+    };
+    for (const Case& c : cases) {
+        peerSends(c.text);
+        const auto start = Clock::now();
+        ASSERT_EQ(receive(), PeerEvent::State) << c.text;
+        EXPECT_LT(msSince(start), 100) << c.text;
+        EXPECT_EQ(message.pointerX, c.x) << c.text;
+        EXPECT_EQ(message.radius, c.radius) << c.text;
+        EXPECT_EQ(inbox.length, 0) << c.text;
+    }
+}
+
+TEST_F(Framing, AFloodStaysBoundedAndEveryFrameTakesOneReceive) {
+    const std::string digits(2000, '7');
+    peerSends(digits);
+    peerCloses();
+    int states = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        const PeerEvent event = receive();
+        EXPECT_LE(inbox.length, PeerInbox::capacity);
+        if (event == PeerEvent::LinkLost) break;
+        ASSERT_EQ(event, PeerEvent::State);
+        EXPECT_EQ(message.pointerX, INT_MAX);
+        ++states;
+    }
+    // 900 + 900 + 200 bytes, each read as it stands, then the closed link.
+    EXPECT_EQ(states, 3);
+}
+
+TEST_F(Framing, GarbageOfEveryByteStaysBounded) {
+    std::string garbage;
+    for (int i = 0; i < 5000; ++i) garbage += char(i * 131 % 256);
+    peerSends(garbage);
+    peerCloses();
+    int frames = 0;
+    while (receive() != PeerEvent::LinkLost) {
+        ASSERT_LE(inbox.length, PeerInbox::capacity);
+        ASSERT_LT(++frames, 5000);
+    }
+    EXPECT_GE(frames, 6);  // at least 5000 / 900 receives
+}
+
+TEST_F(Framing, APeerThatClosesIsALostLink) {
+    peerCloses();
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+}
+
+TEST_F(Framing, APeerThatClosesAfterMessagesLeavesThemToBeUsedFirst) {
+    peerSends("1 2 0 0 0 0 1.0000003 4 0 0 0 0 1.000000");
+    peerCloses();
+    ASSERT_EQ(receive(), PeerEvent::State);
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 3);
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+}
+
+TEST_F(Framing, APeerThatClosesInTheMiddleOfAMessageIsALostLink) {
+    peerSends("1 2 0 0");
+    peerCloses();
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+    EXPECT_EQ(inbox.length, 0);
+}
+
+TEST_F(Framing, SilenceIsALostLink) {
+    waits.silenceMs = 300;
+    const auto start = Clock::now();
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+    const long long waited = msSince(start);
+    EXPECT_GE(waited, 290);
+    EXPECT_LT(waited, 1500);
+}
+
+TEST_F(Framing, TheSilenceLimitIsTenSecondsAndThePartialWaitAFifthOfOne) {
+    const PeerWaits defaults;
+    EXPECT_EQ(defaults.silenceMs, 10000);
+    EXPECT_EQ(defaults.partialMs, 200);
+}
+
+TEST_F(Framing, AnInvalidSocketIsALostLink) {
+    EXPECT_EQ(receivePeerMessage(INVALID_SOCKET, inbox, message, waits), PeerEvent::LinkLost);
+}
+
+// Both sides send, then receive, as the shared canvas does; the exchange keeps in step.
+TEST_F(Framing, LockStepOverTheRealCalls) {
+    std::thread other([this] {
+        PeerInbox theirs;
+        StateMessage got;
+        for (int frame = 0; frame < 200; ++frame) {
+            sendStateMessage(peer, frame, -frame, frame % 2 == 0, 0x0000FF, float(frame));
+            if (receivePeerMessage(peer, theirs, got, waits) != PeerEvent::State) return;
+            if (got.pointerX != 1000 + frame) return;
+        }
+        sendCloseNotice(peer);
+    });
+    int frame = 0;
+    for (;; ++frame) {
+        sendStateMessage(ours, 1000 + frame, 0, false, 0, 1.0f);
+        const PeerEvent event = receive();
+        if (event != PeerEvent::State) {
+            EXPECT_EQ(event, PeerEvent::CloseNotice);
+            break;
+        }
+        ASSERT_EQ(message.pointerX, frame);
+        ASSERT_EQ(message.pointerY, -frame);
+        ASSERT_EQ(message.radius, float(frame));
+    }
+    other.join();
+    EXPECT_EQ(frame, 200);
+}
+
+}  // namespace
