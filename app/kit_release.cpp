@@ -1,0 +1,15 @@
+#include "app/kit_release.h"
+
+#include "kit/tx.h"
+#include "platform/win_console.h"
+#include "platform/win_sync.h"
+
+void releaseKitResources() {
+    HANDLE& windowThread = txWindowThreadHandle();
+    if (windowThread != nullptr) {
+        CloseHandle(windowThread);
+        windowThread = nullptr;
+    }
+    FreeConsole();
+    DeleteCriticalSection(&txKitLock());
+}
