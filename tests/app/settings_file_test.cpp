@@ -1,0 +1,123 @@
+#include "app/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/app_state.h"
+#include "working_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string settingsName = SettingsFile::fileName;
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file
+    BYTE fullScreen;
+};
+
+// Only a leading integer equal to exactly 1 means full-screen. The wrap-around cases catch a
+// reader that overflows instead of saturating (2^32 + 1, 2^64 + 1 and -(2^32 - 1) all wrap to 1).
+const LoadCase loadCases[] = {
+    {"Missing", std::nullopt, 0},
+    {"One", "1", 1},
+    {"OneLineEnd", "1\n", 1},
+    {"SpaceOne", " 1", 1},
+    {"WhiteSpaceOne", "\t\r\n 1", 1},
+    {"PlusOne", "+1", 1},
+    {"LeadingZero", "01", 1},
+    {"OnePointFive", "1.5", 1},
+    {"OneLetters", "1abc", 1},
+    {"Ten", "10", 0},
+    {"Two", "2", 0},
+    {"MinusOne", "-1", 0},
+    {"Zero", "0", 0},
+    {"Empty", "", 0},
+    {"Text", "fullscreen", 0},
+    {"SignAlone", "+", 0},
+    {"SignSpaceOne", "- 1", 0},
+    {"BeyondRange", "99999999999999999999", 0},
+    {"BeyondRangeNegative", "-99999999999999999999", 0},
+    {"Wraps32", "4294967297", 0},
+    {"Wraps64", "18446744073709551617", 0},
+    {"WrapsNegative32", "-4294967295", 0},
+};
+
+class SettingsLoad : public testing::TestWithParam<LoadCase> {
+protected:
+    FreshWorkingDir dir_;
+};
+
+TEST_P(SettingsLoad, SetsTheModeAndLeavesTheFileAsItWas) {
+    const LoadCase& c = GetParam();
+    if (c.content) writeFile(settingsName, *c.content);
+    appState.fullScreen = c.fullScreen ? 0 : 1;  // load must set it either way
+
+    SettingsFile::load();
+
+    EXPECT_EQ(appState.fullScreen, c.fullScreen);
+    // A missing file is created holding exactly "0"; any other file keeps its content.
+    EXPECT_EQ(readFile(settingsName), c.content.value_or("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, SettingsLoad, testing::ValuesIn(loadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SettingsFileTest : public testing::Test {
+protected:
+    FreshWorkingDir dir_;
+};
+
+TEST_F(SettingsFileTest, LoadGoesOnWindowedWhenTheFileCanBeNeitherReadNorCreated) {
+    // A link into a folder that does not exist: opening for reading and for writing both fail
+    // (for root as well).
+    fs::create_symlink("no-such-folder/settings", settingsName);
+    appState.fullScreen = 1;
+
+    SettingsFile::load();
+
+    EXPECT_EQ(appState.fullScreen, 0);
+    EXPECT_TRUE(fs::is_symlink(settingsName));
+    EXPECT_FALSE(fs::exists("no-such-folder"));
+}
+
+TEST_F(SettingsFileTest, SaveReplacesTheWholeFileAndLeavesTheRunningModeAlone) {
+    writeFile(settingsName, "a much longer earlier content\n");
+    appState.fullScreen = 0;
+
+    EXPECT_TRUE(SettingsFile::save(1));
+    EXPECT_EQ(readFile(settingsName), "1");
+    EXPECT_EQ(appState.fullScreen, 0);
+
+    EXPECT_TRUE(SettingsFile::save(0));
+    EXPECT_EQ(readFile(settingsName), "0");
+}
+
+TEST_F(SettingsFileTest, SaveReportsAFolderInTheFilesPlace) {
+    fs::create_directory(settingsName);
+    std::string reason;
+
+    EXPECT_FALSE(SettingsFile::save(1, &reason));
+    EXPECT_EQ(reason, std::strerror(EISDIR));
+    EXPECT_TRUE(fs::is_directory(settingsName));
+    EXPECT_FALSE(SettingsFile::save(0));  // the reason is optional
+}
+
+TEST_F(SettingsFileTest, SaveReportsAReadOnlyFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    std::string reason;
+
+    EXPECT_FALSE(SettingsFile::save(1, &reason));
+    EXPECT_EQ(reason, std::strerror(EACCES));
+    EXPECT_FALSE(fs::exists(settingsName));
+}
+
+}  // namespace
