@@ -1,0 +1,46 @@
+// The kit's console: an 80 x 25 text grid with a cursor, drawn over every presented frame, and
+// an input queue fed by the characters typed into the canvas window. Thread-safe; it never
+// takes the kit's lock.
+#pragma once
+
+#include <string>
+
+#include "kit/image.h"
+
+namespace kitconsole {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+// The colour of the console's text and caret over the canvas.
+constexpr COLORREF kTextColor = 0xC0C0C0;
+
+// Writes at the cursor: '\n' starts the next row, '\r' goes to the row's start, '\b' moves
+// one cell back (to the previous row's end from column 0); other characters below ' ' are
+// dropped. Writing past column 80 wraps; past row 25 everything scrolls up one row.
+void write(const char* text);
+// Blank grid, cursor at the top-left (what "cls" does).
+void clear();
+
+// One line typed into the window, echoed as it is typed; Backspace takes back the last
+// character. Stores at most size - 1 characters and a terminating zero; the rest of the line
+// and its end are read and dropped. Returns false with an empty buffer when input has ended
+// (the console was released). A null buffer or a size below 1 reads and drops the line.
+bool readLine(char* buffer, int size);
+// One typed character (0..255), no echo; waits. -1 when input has ended.
+int readChar();
+// Drops every character typed so far and not yet read.
+void discardInput();
+// The window thread: one typed character ('\n' Return, '\b' Backspace, 27 Escape).
+void pushInput(char c);
+
+// Detaches: input ends (waiting reads return), writes are dropped, nothing is drawn.
+void release();
+
+// Draws the grid's non-space characters over `frame` in cells of width/80 x height/25 pixels,
+// and the caret while a line read waits. The caller holds the kit's lock.
+void drawOverlay(TxImage& frame);
+
+// The 25 rows, trailing spaces removed, joined by '\n'.
+std::string text();
+
+}  // namespace kitconsole

@@ -1,0 +1,18 @@
+#include "kit/kit_state.h"
+
+#include "kit/message_box.h"
+
+KitState& kit() {
+    // Never destroyed: the window thread may still use it while the process ends.
+    static KitState* state = [] {
+        auto* made = new KitState;
+        InitializeCriticalSection(&made->lock);
+        return made;
+    }();
+    return *state;
+}
+
+void kitRequireReady(const char* operation) {
+    if (kit().ready) return;
+    kitFailAndExit(operation, "The drawing window is not open.");
+}

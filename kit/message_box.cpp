@@ -1,0 +1,98 @@
+#include "kit/message_box.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "kit/tx_test.h"
+#include "kit/window_thread.h"
+#include "platform/win_messagebox.h"
+
+namespace {
+
+struct Records {
+    std::mutex mutex;
+    std::vector<KitMessageBoxRecord> boxes;
+};
+// Never destroyed: a box may still be shown while the process ends.
+Records& records() {
+    static Records* state = new Records;
+    return *state;
+}
+
+std::atomic<bool> questionAnswer{true};
+
+bool isQuestion(UINT type) { return (type & 0x0F) == MB_YESNO; }
+
+// Shows the box on the calling thread. The owner is used as parent only on the window thread,
+// which owns it.
+int showNow(HWND owner, const char* text, const char* caption, UINT type) {
+    const bool question = isQuestion(type);
+    // The dummy driver cannot show a box; without a parent SDL would try the X server anyway.
+    if (!txtest::isHeadless()) {
+        SDL_MessageBoxButtonData buttons[2];
+        int buttonCount = 0;
+        if (question) {
+            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDYES, "Yes"};
+            buttons[1] = {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDNO, "No"};
+            buttonCount = 2;
+        } else {
+            buttons[0] = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                              SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                          IDOK, "OK"};
+            buttonCount = 1;
+        }
+        SDL_MessageBoxData data{};
+        data.flags = (type & MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        data.window = (owner != nullptr && onWindowThread()) ? owner->sdlWindow : nullptr;
+        data.title = caption;
+        data.message = text;
+        data.numbuttons = buttonCount;
+        data.buttons = buttons;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) == 0) {
+            if (question) return pressed == IDYES ? IDYES : IDNO;
+            return IDOK;
+        }
+    }
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+    if (question) return questionAnswer ? IDYES : IDNO;
+    return IDOK;
+}
+
+}  // namespace
+
+int kitMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    if (text == nullptr) text = "";
+    if (caption == nullptr) caption = "";
+    {
+        std::lock_guard<std::mutex> guard(records().mutex);
+        records().boxes.push_back({caption, text, type});
+    }
+    int result = IDOK;
+    auto show = [&] { result = showNow(owner, text, caption, type); };
+    // SDL's boxes under X block their caller and use state that belongs to the window thread.
+    if (!windowThreadRun(show)) show();
+    return result;
+}
+
+void kitFailAndExit(const char* caption, const char* text) {
+    kitMessageBox(&kitWindow(), text, caption, MB_OK | MB_ICONERROR);
+    std::exit(1);
+}
+
+std::vector<KitMessageBoxRecord> kitMessageBoxRecords() {
+    std::lock_guard<std::mutex> guard(records().mutex);
+    return records().boxes;
+}
+
+void kitClearMessageBoxRecords() {
+    std::lock_guard<std::mutex> guard(records().mutex);
+    records().boxes.clear();
+}
+
+void kitSetQuestionAnswer(bool yes) { questionAnswer = yes; }

@@ -1,0 +1,380 @@
+#include "kit/window_thread.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "kit/kit_state.h"
+#include "kit/message_box.h"
+#include "kit/presenter.h"
+#include "kit/redraw_lock.h"
+#include "kit/window_events.h"
+#include "platform/win_messagebox.h"
+
+namespace {
+
+constexpr Uint64 kFrameIntervalMs = 10;
+
+// A job handed to the window thread; `done` is guarded by ThreadState::mutex.
+struct Job {
+    const std::function<void()>* run;
+    bool done = false;
+};
+
+// A marker pushed behind other events; `done` is guarded by ThreadState::mutex.
+struct Fence {
+    bool done = false;
+};
+
+struct ThreadState {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job*> jobs;
+    bool serving = false;   // jobs and fences are accepted
+    bool finished = false;  // the thread has ended
+    bool failed = false;
+    std::string error;
+    std::thread::id id;
+
+    std::atomic<bool> quit{false};    // leave the event loop
+    std::atomic<bool> ending{false};  // the process ends: present nothing more
+    std::atomic<bool> tearDown{true};  // take the window down when the loop ends
+    std::atomic<Uint32> firstEvent{0};  // our SDL event types, 0 until registered
+    std::atomic<Uint32> windowId{0};
+
+    SDL_Renderer* renderer = nullptr;  // window thread only
+    SDL_Texture* texture = nullptr;    // window thread only
+};
+
+// Never destroyed: the thread may still run while the process ends.
+ThreadState& state() {
+    static ThreadState* s = new ThreadState;
+    return *s;
+}
+
+enum EventOffset : Uint32 { kWakeEvent = 0, kFenceEvent = 1, kDestroyEvent = 2, kEventCount = 3 };
+
+bool pushOwnEvent(EventOffset offset, void* data = nullptr) {
+    const Uint32 first = state().firstEvent;
+    if (first == 0) return false;
+    SDL_Event event{};
+    event.type = first + offset;
+    event.user.data1 = data;
+    return SDL_PushEvent(&event) == 1;
+}
+
+void runJobs() {
+    ThreadState& s = state();
+    std::unique_lock<std::mutex> held(s.mutex);
+    while (!s.jobs.empty()) {
+        Job* job = s.jobs.front();
+        s.jobs.pop_front();
+        held.unlock();
+        (*job->run)();
+        held.lock();
+        job->done = true;
+        s.changed.notify_all();
+    }
+}
+
+// The window thread stops taking jobs; those already handed over still run.
+void stopServing() {
+    ThreadState& s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        s.serving = false;
+    }
+    runJobs();
+}
+
+void fail(const std::string& why) {
+    ThreadState& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.failed = true;
+    s.error = why;
+}
+
+bool askForWindowInstead(int width, int height) {
+    const std::string question = "The display cannot switch to " + std::to_string(width) +
+                                 " x " + std::to_string(height) +
+                                 " full-screen. Run Quillo in a window instead?";
+    return kitMessageBox(nullptr, question.c_str(), "Quillo", MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+}
+
+// Whether the display has a mode of exactly width x height with 32-bit pixels.
+bool displayHasMode(int width, int height) {
+    SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+    SDL_DisplayMode closest{};
+    if (SDL_GetClosestDisplayMode(0, &wanted, &closest) == nullptr) return false;
+    return closest.w == width && closest.h == height && SDL_BYTESPERPIXEL(closest.format) == 4;
+}
+
+bool switchToFullScreen(SDL_Window* window, int width, int height) {
+    if (!displayHasMode(width, height)) return false;
+    SDL_DisplayMode mode{SDL_PIXELFORMAT_RGB888, width, height, 0, nullptr};
+    return SDL_SetWindowDisplayMode(window, &mode) == 0 &&
+           SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0;
+}
+
+void takeDown() {
+    ThreadState& s = state();
+    TxWindow& window = kitWindow();
+    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
+    if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
+    if (window.sdlWindow != nullptr) SDL_DestroyWindow(window.sdlWindow);
+    s.texture = nullptr;
+    s.renderer = nullptr;
+    window.sdlWindow = nullptr;
+    s.windowId = 0;
+    SDL_Quit();
+}
+
+bool setUp(bool fullScreen, int width, int height) {
+    ThreadState& s = state();
+    // Ctrl+C ends the console program as usual instead of becoming a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The software renderer straight to the window's framebuffer, not through OpenGL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        fail(std::string("SDL could not start its video: ") + SDL_GetError());
+        return false;
+    }
+    const Uint32 first = SDL_RegisterEvents(kEventCount);
+    if (first != Uint32(-1)) s.firstEvent = first;
+
+    TxWindow& window = kitWindow();
+    window.width = width;
+    window.height = height;
+    window.sdlWindow = SDL_CreateWindow("Quillo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        width, height, 0);
+    if (window.sdlWindow == nullptr) {
+        fail(std::string("SDL could not open the window: ") + SDL_GetError());
+        return false;
+    }
+    if (fullScreen && !switchToFullScreen(window.sdlWindow, width, height)) {
+        SDL_SetWindowFullscreen(window.sdlWindow, 0);
+        if (!askForWindowInstead(width, height)) {
+            fail("The window was not opened: full-screen is not available.");
+            return false;
+        }
+        fullScreen = false;
+        SDL_SetWindowSize(window.sdlWindow, width, height);
+    }
+    window.fullScreen = fullScreen;
+    if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
+
+    s.renderer = SDL_CreateRenderer(window.sdlWindow, -1, SDL_RENDERER_SOFTWARE);
+    if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(window.sdlWindow, -1, 0);
+    if (s.renderer != nullptr) {
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_XBGR8888,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
+    }
+    if (s.texture == nullptr) {
+        fail(std::string("SDL could not draw in the window: ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderPresent(s.renderer);
+    SDL_StartTextInput();
+    s.windowId = SDL_GetWindowID(window.sdlWindow);
+    kit().ready = true;
+    return true;
+}
+
+void render() {
+    ThreadState& s = state();
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+}
+
+void showPendingFrame() {
+    ThreadState& s = state();
+    if (s.ending) return;
+    const bool shown = kitShowPendingFrame([&](const COLORREF* pixels, int width, int height) {
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(s.texture, nullptr, &target, &pitch) != 0) return;
+        const std::size_t rowBytes = std::size_t(width) * sizeof(COLORREF);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(static_cast<char*>(target) + std::size_t(y) * std::size_t(pitch),
+                        pixels + std::size_t(y) * std::size_t(width), rowBytes);
+        }
+        SDL_UnlockTexture(s.texture);
+    });
+    if (shown) render();
+}
+
+// While the redraw lock is released, the canvas is presented every 10 ms.
+void presentOnTick() {
+    ThreadState& s = state();
+    EnterCriticalSection(&kit().lock);
+    if (!s.ending && !kit().lock.deleted && kitRedrawLockCountLocked() == 0) kitPresentLocked();
+    LeaveCriticalSection(&kit().lock);
+}
+
+void confirmClose() {
+    // Full-screen, the window cannot be closed.
+    if (kitWindow().fullScreen) return;
+    const int answer = kitMessageBox(&kitWindow(), "Close the window and end Quillo?", "Quillo",
+                                     MB_YESNO | MB_ICONQUESTION);
+    if (answer != IDYES) return;
+    // Held through the end: the program's thread stops at its next kit operation instead of
+    // drawing while the process tears down.
+    EnterCriticalSection(&kit().lock);
+    std::exit(0);
+}
+
+void handle(const SDL_Event& event) {
+    ThreadState& s = state();
+    const Uint32 first = s.firstEvent;
+    if (first != 0 && event.type == first + kFenceEvent) {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        static_cast<Fence*>(event.user.data1)->done = true;
+        s.changed.notify_all();
+        return;
+    }
+    if (first != 0 && event.type == first + kDestroyEvent) {
+        s.quit = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) confirmClose();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !s.ending) render();
+        return;
+    }
+    windowHandleInput(event);
+}
+
+void runLoop() {
+    ThreadState& s = state();
+    Uint64 nextTick = SDL_GetTicks64() + kFrameIntervalMs;
+    while (!s.quit) {
+        const Uint64 now = SDL_GetTicks64();
+        const int timeoutMs = now >= nextTick ? 0 : int(nextTick - now);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
+            handle(event);
+            while (!s.quit && SDL_PollEvent(&event) == 1) handle(event);
+        }
+        runJobs();
+        if (SDL_GetTicks64() >= nextTick) {
+            presentOnTick();
+            nextTick = SDL_GetTicks64() + kFrameIntervalMs;
+        }
+        showPendingFrame();
+    }
+}
+
+void threadMain(bool fullScreen, int width, int height) {
+    ThreadState& s = state();
+    const bool up = setUp(fullScreen, width, height);
+    if (up) runLoop();
+    kit().ready = false;
+    stopServing();
+    // At the process's end without anyone waiting, leave SDL alone: the process is going.
+    if (s.tearDown) takeDown();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.finished = true;
+    s.changed.notify_all();
+}
+
+}  // namespace
+
+TxWindow& kitWindow() {
+    static TxWindow* window = new TxWindow;
+    return *window;
+}
+
+std::thread windowThreadStart(bool fullScreen, int width, int height) {
+    ThreadState& s = state();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    s.serving = true;
+    std::thread thread(threadMain, fullScreen, width, height);
+    s.id = thread.get_id();
+    return thread;
+}
+
+bool windowThreadFailed() {
+    std::lock_guard<std::mutex> guard(state().mutex);
+    return state().failed;
+}
+
+const char* windowThreadError() {
+    std::lock_guard<std::mutex> guard(state().mutex);
+    return state().error.c_str();
+}
+
+bool onWindowThread() {
+    std::lock_guard<std::mutex> guard(state().mutex);
+    return state().id == std::this_thread::get_id();
+}
+
+bool windowThreadRun(const std::function<void()>& job) {
+    ThreadState& s = state();
+    Job handed{&job};
+    std::unique_lock<std::mutex> held(s.mutex);
+    if (!s.serving || s.id == std::this_thread::get_id()) return false;
+    s.jobs.push_back(&handed);
+    held.unlock();
+    pushOwnEvent(kWakeEvent);
+    held.lock();
+    s.changed.wait(held, [&] { return handed.done; });
+    return true;
+}
+
+void windowThreadFence() {
+    ThreadState& s = state();
+    Fence fence;
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        if (!s.serving || s.id == std::this_thread::get_id()) return;
+    }
+    if (!pushOwnEvent(kFenceEvent, &fence)) return;
+    std::unique_lock<std::mutex> held(s.mutex);
+    s.changed.wait(held, [&] { return fence.done || s.finished; });
+}
+
+void windowThreadWake() { pushOwnEvent(kWakeEvent); }
+
+std::uint32_t windowThreadWindowId() { return state().windowId; }
+
+void windowThreadDestroy() {
+    ThreadState& s = state();
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        if (s.finished || s.id == std::this_thread::get_id()) return;
+    }
+    s.quit = true;
+    pushOwnEvent(kDestroyEvent);
+    std::unique_lock<std::mutex> held(s.mutex);
+    s.changed.wait(held, [&] { return s.finished; });
+}
+
+bool windowThreadEndOfProcess(bool waitForThread) {
+    ThreadState& s = state();
+    s.ending = true;
+    // A presentation under way finishes before the caller goes on to tear the process down.
+    EnterCriticalSection(&kit().lock);
+    LeaveCriticalSection(&kit().lock);
+    std::unique_lock<std::mutex> held(s.mutex);
+    if (s.finished) return true;
+    if (s.id == std::this_thread::get_id()) return false;
+    // Without a waiter the thread only leaves its loop: SDL is left as it is while the
+    // process goes.
+    if (!waitForThread) s.tearDown = false;
+    s.quit = true;
+    held.unlock();
+    pushOwnEvent(kDestroyEvent);
+    if (!waitForThread) return false;
+    held.lock();
+    return s.changed.wait_for(held, std::chrono::seconds(2), [&] { return s.finished; });
+}

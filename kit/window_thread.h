@@ -1,0 +1,51 @@
+// The kit's window thread. It makes every SDL video, event, render and message box call of the
+// kit: it opens the window, presents the frames handed to it, turns window events into pointer,
+// key and console input, runs jobs other threads hand it (message boxes), and asks before the
+// window closes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "platform/win_types.h"
+
+struct SDL_Window;
+
+// The canvas window (HWND). Written by the window thread while it sets up and takes down.
+struct TxWindow {
+    SDL_Window* sdlWindow = nullptr;
+    bool fullScreen = false;
+    int width = 0;
+    int height = 0;
+};
+
+// The one window record; never destroyed.
+TxWindow& kitWindow();
+
+// Starts the window thread for a width x height client area. The thread sets kit().ready once
+// the window is up, or reports failure (windowThreadFailed) and ends.
+std::thread windowThreadStart(bool fullScreen, int width, int height);
+// True once the window thread has given up opening the window; windowThreadError says why.
+bool windowThreadFailed();
+const char* windowThreadError();
+
+bool onWindowThread();
+
+// Runs `job` on the window thread and returns once it has run. Returns false without running
+// it when no window thread serves jobs (not started, or gone) or when called on that thread.
+bool windowThreadRun(const std::function<void()>& job);
+// Returns once the window thread has handled every SDL event pushed before this call (at once
+// when there is no window thread).
+void windowThreadFence();
+// Wakes the window thread: a new frame waits to be shown.
+void windowThreadWake();
+// The SDL id of the canvas window (0 before it is up), for events made by the test seam.
+std::uint32_t windowThreadWindowId();
+
+// Takes the window down and waits until the thread has ended; kit().ready is false afterwards.
+void windowThreadDestroy();
+// The end of the process: from now on the thread presents nothing. With `waitForThread` (and
+// not on the window thread itself) the thread also takes the window down and ends, and the
+// caller waits for that, at most about two seconds; returns whether the thread has ended.
+bool windowThreadEndOfProcess(bool waitForThread);

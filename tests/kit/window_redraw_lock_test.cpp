@@ -1,0 +1,151 @@
+// The redraw lock and the presentations it makes, on the headless window of the test main.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "kit/kit_state.h"
+#include "kit/tx.h"
+#include "kit/tx_test.h"
+
+namespace {
+
+// Paints rows [y0, y1) of the canvas straight into its pixels, as one kit operation.
+void paintRows(int y0, int y1, COLORREF color) {
+    KitOperation operation("paintRows");
+    TxImage& canvas = *kit().canvas;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < canvas.width; ++x) canvas.row(y)[x] = color;
+    }
+}
+
+void paintAll(COLORREF color) { paintRows(0, txGetExtent().y, color); }
+
+long long elapsedMs(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now() - since)
+        .count();
+}
+
+TEST(WindowRedrawLock, CanvasIsTheWindowSizeAndStartsBlack) {
+    const POINT extent = txGetExtent();
+    EXPECT_EQ(extent.x, 800);
+    EXPECT_EQ(extent.y, 600);
+    ASSERT_NE(txDC(), nullptr);
+    EXPECT_EQ(txDC()->width, 800);
+    EXPECT_EQ(txDC()->height, 600);
+    EXPECT_EQ(txDC()->pixels[0], 0x000000u);
+    EXPECT_NE(txWindow(), nullptr);
+}
+
+TEST(WindowRedrawLock, RaiseAndReleasePresentAtOnceAndTheCountBalances) {
+    ASSERT_EQ(txtest::redrawLockCount(), 0);
+    paintAll(0x0000FF);
+    const long before = txtest::presentationCount();
+    EXPECT_EQ(txRaiseRedrawLock(), 1);
+    EXPECT_GT(txtest::presentationCount(), before);
+    EXPECT_EQ(txtest::presentedPixel(10, 10), 0x0000FFu);
+
+    // Under the raised lock the window keeps the last image, however long it waits.
+    paintAll(0x00FF00);
+    EXPECT_EQ(txRaiseRedrawLock(), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    EXPECT_EQ(txtest::presentedPixel(10, 10), 0x0000FFu);
+    EXPECT_EQ(txReleaseRedrawLock(), 1);
+    EXPECT_EQ(txtest::presentedPixel(10, 10), 0x0000FFu);
+
+    EXPECT_EQ(txReleaseRedrawLock(), 0);
+    EXPECT_EQ(txtest::presentedPixel(10, 10), 0x00FF00u);
+    // A release at zero stays at zero.
+    EXPECT_EQ(txReleaseRedrawLock(), 0);
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+TEST(WindowRedrawLock, ReleasedLockPresentsEveryTenMilliseconds) {
+    ASSERT_EQ(txtest::redrawLockCount(), 0);
+    paintAll(0xFF0000);
+    const long before = txtest::presentationCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Ideally 20; the sanitised build and a busy machine leave a wide margin.
+    EXPECT_GE(txtest::presentationCount() - before, 5);
+    EXPECT_LE(txtest::presentationCount() - before, 21);
+    EXPECT_EQ(txtest::presentedPixel(799, 599), 0xFF0000u);
+}
+
+TEST(WindowRedrawLock, AFrameComposedUnderTheLockNeverShowsHalfDone) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> mixed{0};
+    std::atomic<long> looked{0};
+    std::thread watcher([&] {
+        while (!stop) {
+            const std::vector<COLORREF> frame = txtest::presentedFrame();
+            if (frame.size() != 800u * 600u) continue;
+            // The top half and the bottom half are always painted in the same frame.
+            if (frame[10 * 800 + 5] != frame[590 * 800 + 5]) ++mixed;
+            ++looked;
+        }
+    });
+    for (int round = 0; round < 150; ++round) {
+        const COLORREF color = (round % 2) ? 0x112233 : 0x445566;
+        txRaiseRedrawLock();
+        paintRows(0, 300, color);
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 3));
+        paintRows(300, 600, color);
+        txReleaseRedrawLock();
+    }
+    stop = true;
+    watcher.join();
+    EXPECT_GT(looked.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+TEST(WindowRedrawLock, ReleasesToZeroArePacedOnTheRealClock) {
+    txtest::useVirtualClock(false);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 20; ++frame) {
+        txRaiseRedrawLock();
+        txReleaseRedrawLock();
+    }
+    // Twenty releases at least 10 ms apart: 19 full gaps.
+    EXPECT_GE(elapsedMs(start), 190);
+}
+
+TEST(WindowRedrawLock, PacingIsSkippedOnTheVirtualClock) {
+    txtest::useVirtualClock(true);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 50; ++frame) {
+        txRaiseRedrawLock();
+        txReleaseRedrawLock();
+    }
+    txtest::useVirtualClock(false);
+    // 50 paced frames would take half a second on the real clock.
+    EXPECT_LT(elapsedMs(start), 400);
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+TEST(WindowRedrawLock, PauseWithRedrawPresentsTwiceKeepsTheCountAndIsRecorded) {
+    txtest::clearPauses();
+    std::vector<std::pair<int, int>> hooked;
+    txtest::onPause([&](int index, int delayMs) { hooked.emplace_back(index, delayMs); });
+    txtest::useVirtualClock(true);
+
+    txRaiseRedrawLock();
+    paintAll(0x00FFFF);
+    const long before = txtest::presentationCount();
+    txPauseWithRedraw(30);
+    // Shown although the lock is raised.
+    EXPECT_EQ(txtest::presentedPixel(400, 300), 0x00FFFFu);
+    EXPECT_EQ(txtest::presentationCount() - before, 2);
+    EXPECT_EQ(txtest::redrawLockCount(), 1);
+    txPauseWithRedraw(0);
+    txReleaseRedrawLock();
+
+    txtest::useVirtualClock(false);
+    txtest::onPause({});
+    EXPECT_EQ(txtest::pauses(), (std::vector<int>{30, 0}));
+    EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{0, 30}, {1, 0}}));
+}
+
+}  // namespace
