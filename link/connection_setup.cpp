@@ -1,0 +1,206 @@
+#include "link/connection_setup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kit/tx.h"
+#include "link/drawing_port.h"
+#include "link/shared_canvas_screen.h"
+#include "platform/win_keys.h"
+#include "platform/win_messagebox.h"
+#include "platform/win_sockets.h"
+
+namespace {
+
+constexpr COLORREF waitingTextColor = 0x96C864;
+constexpr char waitingText[] = "Waiting for connections...";
+
+// A failed set-up step: the box with the step's number, then the end of the program.
+[[noreturn]] void failStep(const char* format, int status) {
+    const int error = WSAGetLastError();
+    char text[64];
+    std::snprintf(text, sizeof text, format, error);
+    MessageBoxA(txWindow(), text, "Error", MB_ICONERROR | MB_OK);
+    std::exit(status);
+}
+
+void startSockets() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) failStep("WSAStartup error #%d!", 1);
+}
+
+SOCKET makeSocket() {
+    const SOCKET made = socket(AF_INET, SOCK_STREAM, 0);
+    if (made == INVALID_SOCKET) failStep("Socket create error #%d!", 2);
+    return made;
+}
+
+sockaddr_in drawingPortAddress(in_addr_t address) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(DrawingPort);
+    result.sin_addr.s_addr = address;
+    return result;
+}
+
+bool fitsSelect(SOCKET socket) { return socket >= 0 && socket < FD_SETSIZE; }
+
+timeval timeoutOf(long long ms) {
+    if (ms < 0) ms = 0;
+    timeval timeout{};
+    timeout.tv_sec = time_t(ms / 1000);
+    timeout.tv_usec = suseconds_t(ms % 1000 * 1000);
+    return timeout;
+}
+
+void setBlocking(SOCKET socket, bool blocking) {
+    unsigned long nonBlocking = blocking ? 0 : 1;
+    ioctlsocket(socket, FIONBIO, &nonBlocking);
+}
+
+// --- Host -------------------------------------------------------------------------------------
+
+void showWaitingText() {
+    txSelectFont("Papyrus", 70, 0, 0, false, false, false);
+    txSetColor(waitingTextColor);
+    const POINT canvas = txGetExtent();
+    const SIZE text = txGetTextExtent(waitingText);
+    txTextOut(canvas.x / 2 - text.cx / 2, canvas.y / 2 - text.cy / 2, waitingText);
+}
+
+// True when a peer may be waiting to be accepted after at most `ms`.
+bool peerKnocks(SOCKET listening, int ms) {
+    timeval timeout = timeoutOf(ms);
+    if (!fitsSelect(listening)) {
+        // No select set can hold it: sleep the slice and just try.
+        select(0, nullptr, nullptr, nullptr, &timeout);
+        return true;
+    }
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listening, &readable);
+    return select(listening + 1, &readable, nullptr, nullptr, &timeout) > 0;
+}
+
+// Waits in short slices for one peer, looking at Escape between them. The linked socket
+// (blocking), or INVALID_SOCKET when Escape gave the wait up.
+SOCKET waitForPeer(SOCKET listening) {
+    // The accept must never block, or Escape could not end the wait.
+    setBlocking(listening, false);
+    // A press from before the wait (the menu's) is no answer to it; a key held down still is.
+    GetAsyncKeyState(VK_ESCAPE);
+    for (;;) {
+        if (peerKnocks(listening, ConnectionSetup::escapePollMs)) {
+            sockaddr_in peer{};
+            socklen_t peerSize = sizeof peer;
+            const SOCKET linked = accept(listening, reinterpret_cast<sockaddr*>(&peer), &peerSize);
+            if (linked != INVALID_SOCKET) {
+                setBlocking(linked, true);
+                return linked;
+            }
+        }
+        if (GetAsyncKeyState(VK_ESCAPE) != 0) return INVALID_SOCKET;
+    }
+}
+
+// --- Join -------------------------------------------------------------------------------------
+
+// Connects within timeoutMs. False with the error number set for WSAGetLastError.
+bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
+    const auto* target = reinterpret_cast<const sockaddr*>(&address);
+    if (!fitsSelect(socket)) return connect(socket, target, sizeof address) != SOCKET_ERROR;
+
+    setBlocking(socket, false);
+    int error = 0;
+    if (connect(socket, target, sizeof address) == SOCKET_ERROR) {
+        error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
+            const auto deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+            int ready;
+            do {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now());
+                timeval timeout = timeoutOf(left.count());
+                fd_set writable;
+                fd_set failed;
+                FD_ZERO(&writable);
+                FD_ZERO(&failed);
+                FD_SET(socket, &writable);
+                FD_SET(socket, &failed);
+                ready = select(socket + 1, nullptr, &writable, &failed, &timeout);
+            } while (ready < 0 && WSAGetLastError() == WSAEINTR);
+            if (ready == 0) {
+                error = WSAETIMEDOUT;
+            } else if (ready < 0) {
+                error = WSAGetLastError();
+            } else {
+                int outcome = 0;
+                socklen_t size = sizeof outcome;
+                if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &outcome, &size) == SOCKET_ERROR) {
+                    error = WSAGetLastError();
+                } else {
+                    error = wsaErrorFromErrno(outcome);
+                }
+            }
+        }
+    }
+    setBlocking(socket, true);
+    if (error != 0) {
+        WSASetLastError(error);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void ConnectionSetup::host() {
+    startSockets();
+    const SOCKET listening = makeSocket();
+#ifndef _WIN32
+    // An ended link leaves the port in TIME_WAIT for a while; without this the next host could
+    // not bind. POSIX still refuses a port that another socket listens on.
+    const int reuse = 1;
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+#endif
+    const sockaddr_in any = drawingPortAddress(htonl(INADDR_ANY));
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
+        failStep("Bind error #%d!", 3);
+    }
+    if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
+
+    showWaitingText();
+    const SOCKET linked = waitForPeer(listening);
+    if (linked == INVALID_SOCKET) {
+        WSACleanup();
+        closesocket(listening);
+        return;
+    }
+    // One peer only: a late joiner is refused at once instead of left waiting.
+    closesocket(listening);
+
+    txSetFillColor(0x000000);
+    SharedCanvasScreen::run(linked);
+
+    WSACleanup();
+    closesocket(linked);
+}
+
+void ConnectionSetup::join(const char* address) { join(address, connectTimeoutMs); }
+
+void ConnectionSetup::join(const char* address, int timeoutMs) {
+    startSockets();
+    const SOCKET linked = makeSocket();
+    const sockaddr_in peer = drawingPortAddress(inet_addr(address != nullptr ? address : ""));
+    if (!connectWithin(linked, peer, timeoutMs)) failStep("Connect error #%d!", 3);
+
+    txSetFillColor(0x000000);
+    txClear();
+    txSelectFont("Papyrus", 22, 0, 0, false, false, false);
+    SharedCanvasScreen::run(linked);
+
+    WSACleanup();
+    closesocket(linked);
+}
