@@ -85,7 +85,7 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
 
     const std::int64_t firstRow = std::max<std::int64_t>(box.top, 0);
     const std::int64_t lastRow = std::min<std::int64_t>(box.top + box.h - 1, image.height - 1);
-    if (firstRow > lastRow) {
+    if (firstRow > lastRow || box.left >= image.width || box.left + box.w <= 0) {
         return;
     }
     Span above = rowSpan(box, firstRow - 1);

@@ -17,7 +17,7 @@ void rectangle(TxImage& image, double x0, double y0, double x1, double y1, COLOR
     const std::int64_t right = std::max(ax, bx) - 1;
     const std::int64_t top = std::min(ay, by);
     const std::int64_t bottom = std::max(ay, by) - 1;
-    if (left > right || top > bottom) {
+    if (left > right || top > bottom || left >= image.width || right < 0) {
         return;
     }
     const bool hasOutline = outline != CLR_INVALID;
