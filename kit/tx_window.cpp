@@ -4,8 +4,6 @@
 #include <string>
 #include <thread>
 
-#include "kit/console.h"
-#include "kit/fixed_text.h"
 #include "kit/kit_state.h"
 #include "kit/message_box.h"
 #include "kit/tx.h"
@@ -15,15 +13,14 @@ namespace {
 
 constexpr int kWindowChecks = 100;
 constexpr auto kWindowCheckInterval = std::chrono::milliseconds(10);
-constexpr int kWarmUpCellWidth = 10;
-constexpr int kWarmUpCellHeight = 24;
 
 // Held from txCreateWindow until the program closes it; a plain pointer, so no static
 // destructor touches it.
 HANDLE windowThreadHandle = nullptr;
 
 // At the end of the process: while the handle is held, the window thread takes the window
-// down and is waited for; with it closed, the thread is only told to stop presenting.
+// down and is waited for; with it closed, the thread only stops (nothing more is presented)
+// and the process goes on ending without it.
 void endOfProcess() {
     HANDLE handle = windowThreadHandle;
     const bool held = handle != nullptr && !onWindowThread();
@@ -52,16 +49,6 @@ HWND txCreateWindow(bool fullScreen, int width, int height) {
 
     windowThreadHandle = new TxThreadHandle{windowThreadStart(fullScreen, width, height)};
 
-    // Whatever the fixed text sets up on first use is made now, before the end-of-process
-    // handler is registered, so that it is torn down only after that handler has stopped
-    // the window thread's presentations.
-    {
-        TxImage warmUp(kWarmUpCellWidth, kWarmUpCellHeight);
-        EnterCriticalSection(&kit().lock);
-        kitDrawFixedText(warmUp, 0, 0, "Q", kWarmUpCellWidth, kWarmUpCellHeight,
-                         kitconsole::kTextColor);
-        LeaveCriticalSection(&kit().lock);
-    }
     std::atexit(endOfProcess);
 
     for (int check = 0; check < kWindowChecks && !kit().ready; ++check) {
@@ -70,7 +57,7 @@ HWND txCreateWindow(bool fullScreen, int width, int height) {
     }
     if (!kit().ready) {
         std::string why = "The drawing window could not be opened.";
-        if (windowThreadFailed()) why += std::string(" ") + windowThreadError();
+        if (windowThreadFailed()) why += " " + windowThreadError();
         kitFailAndExit("Quillo", why.c_str());
     }
     return &kitWindow();

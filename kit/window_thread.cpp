@@ -308,9 +308,9 @@ bool windowThreadFailed() {
     return state().failed;
 }
 
-const char* windowThreadError() {
+std::string windowThreadError() {
     std::lock_guard<std::mutex> guard(state().mutex);
-    return state().error.c_str();
+    return state().error;
 }
 
 bool onWindowThread() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "platform/win_types.h"
@@ -28,7 +29,7 @@ TxWindow& kitWindow();
 std::thread windowThreadStart(bool fullScreen, int width, int height);
 // True once the window thread has given up opening the window; windowThreadError says why.
 bool windowThreadFailed();
-const char* windowThreadError();
+std::string windowThreadError();
 
 bool onWindowThread();
 
