@@ -1,0 +1,44 @@
+#include "widgets/push_button.h"
+
+#include "kit/tx.h"
+#include "platform/win_keys.h"
+#include "widgets/pixel_math.h"
+
+PushButton::PushButton(const char* text, std::int32_t x, std::int32_t y, std::int32_t width,
+                       std::int32_t height, const FontSpec& font)
+    : x(x), y(y), width(width), height(height), caption(text, 0, 0, font) {}
+
+void PushButton::draw() {
+    const COLORREF previousOutline = txGetColor();
+    const COLORREF previousFill = txGetFillColor();
+
+    COLORREF face = containsPointer() ? hoverColor : fillColor;
+    if (disabled) face = disabledColor;
+    txSetColor(face);
+    txSetFillColor(face);
+    txRectangle(x, y, double(x) + width, double(y) + height);
+
+    const FontSpec& font = caption.font;
+    txSelectFont(font.faceName, TextLabel::textHeight, 0, font.weight, font.italic,
+                 font.underline, font.strikeOut);
+    const SIZE extent = txGetTextExtent(caption.text);
+    // Built-in division truncates toward zero, as the centring wants.
+    caption.x = saturateToInt32(std::int64_t(x) + (std::int64_t(width) - extent.cx) / 2);
+    caption.y = saturateToInt32(std::int64_t(y) + (std::int64_t(height) - extent.cy) / 2);
+    caption.draw();
+
+    txSetColor(previousOutline);
+    txSetFillColor(previousFill);
+}
+
+bool PushButton::containsPointer() const {
+    const std::int64_t px = txMouseX();
+    const std::int64_t py = txMouseY();
+    return x <= px && px <= std::int64_t(x) + width && y <= py && py <= std::int64_t(y) + height;
+}
+
+bool PushButton::isPressed() const {
+    if (disabled) return false;
+    if (GetAsyncKeyState(VK_LBUTTON) == 0) return false;
+    return containsPointer();
+}
