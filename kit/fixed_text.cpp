@@ -37,7 +37,9 @@ void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWi
     std::int64_t cellLeft = x;
     for (const char* c = text; *c != '\0'; ++c, cellLeft += cellWidth) {
         const GlyphMask& glyph = f.font->glyph(static_cast<unsigned char>(*c));
-        // Centred in its cell, in case the face's advance came out a pixel off the cell width.
-        kitBlendGlyph(image, cellLeft + (cellWidth - glyph.advance) / 2, y, glyph, color);
+        // Centred in its cell, in case the face's advance came out a pixel off the cell width,
+        // and kept inside it.
+        kitBlendGlyph(image, cellLeft + (cellWidth - glyph.advance) / 2, y, glyph, color,
+                      cellLeft, cellLeft + cellWidth);
     }
 }

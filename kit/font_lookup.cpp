@@ -99,6 +99,40 @@ bool carriesFamily(FcPattern* match, const char* family) {
     return false;
 }
 
+// The weight and slant of the file itself. The match cannot tell: fontconfig's synthetic
+// rules rewrite them there (a regular file asked bold comes back "bold, embolden").
+void ownStyle(const Match& match, double& weight, int& slant) {
+    weight = FC_WEIGHT_REGULAR;
+    slant = FC_SLANT_ROMAN;
+    FcPattern* query = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* fonts = nullptr;
+    if (query != nullptr && objects != nullptr) {
+        FcPatternAddString(query, FC_FILE, reinterpret_cast<const FcChar8*>(match.file.c_str()));
+        FcPatternAddInteger(query, FC_INDEX, match.index);
+        fonts = FcFontList(nullptr, query, objects);
+    }
+    FcPattern* own = fonts != nullptr && fonts->nfont > 0 ? fonts->fonts[0] : nullptr;
+    if (own != nullptr) {
+        if (FcPatternGetDouble(own, FC_WEIGHT, 0, &weight) != FcResultMatch) {
+            int whole = FC_WEIGHT_REGULAR;
+            if (FcPatternGetInteger(own, FC_WEIGHT, 0, &whole) == FcResultMatch) {
+                weight = whole;
+            }
+        }
+        FcPatternGetInteger(own, FC_SLANT, 0, &slant);
+    }
+    if (fonts != nullptr) {
+        FcFontSetDestroy(fonts);
+    }
+    if (objects != nullptr) {
+        FcObjectSetDestroy(objects);
+    }
+    if (query != nullptr) {
+        FcPatternDestroy(query);
+    }
+}
+
 FontFace describe(const Match& match, bool installed) {
     FontFace face;
     face.file = match.file;
@@ -113,15 +147,9 @@ FontFace describe(const Match& match, bool installed) {
         face.family = reinterpret_cast<const char*>(family);
     }
     double weight = FC_WEIGHT_REGULAR;
-    if (FcPatternGetDouble(match.pattern, FC_WEIGHT, 0, &weight) != FcResultMatch) {
-        int whole = FC_WEIGHT_REGULAR;
-        if (FcPatternGetInteger(match.pattern, FC_WEIGHT, 0, &whole) == FcResultMatch) {
-            weight = whole;
-        }
-    }
-    face.bold = weight >= FC_WEIGHT_DEMIBOLD;
     int slant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(match.pattern, FC_SLANT, 0, &slant);
+    ownStyle(match, weight, slant);
+    face.bold = weight >= FC_WEIGHT_DEMIBOLD;
     face.italic = slant != FC_SLANT_ROMAN;
     return face;
 }

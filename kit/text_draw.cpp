@@ -37,18 +37,18 @@ bool kitTextCoordinate(double value, std::int64_t& out) {
 }
 
 void kitBlendGlyph(TxImage& image, std::int64_t x, std::int64_t y, const GlyphMask& glyph,
-                   COLORREF color) {
+                   COLORREF color, std::int64_t clipLeft, std::int64_t clipRight) {
     if (color == CLR_INVALID || glyph.width <= 0 || glyph.height <= 0) {
         return;
     }
     color &= 0x00FFFFFF;
     const std::int64_t left = x + glyph.left;
     const std::int64_t top = y + glyph.top;
-    const std::int64_t x0 = std::max<std::int64_t>(left, 0);
+    const std::int64_t x0 = std::max<std::int64_t>({left, clipLeft, 0});
     const std::int64_t y0 = std::max<std::int64_t>(top, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(left + glyph.width, image.width);
+    const std::int64_t x1 = std::min<std::int64_t>({left + glyph.width, clipRight, image.width});
     const std::int64_t y1 = std::min<std::int64_t>(top + glyph.height, image.height);
-    for (std::int64_t py = y0; py < y1; ++py) {
+    for (std::int64_t py = y0; py < y1 && x0 < x1; ++py) {
         const std::uint8_t* coverage =
             glyph.coverage.data() + std::size_t(py - top) * std::size_t(glyph.width);
         COLORREF* row = image.row(int(py));
@@ -85,12 +85,13 @@ void kitDrawText(TxImage& image, KitFont& font, std::int64_t x, std::int64_t y, 
     if (text == nullptr || color == CLR_INVALID) {
         return;
     }
+    const std::int64_t width = font.textWidth(text);
     std::int64_t pen = x;
     for (const char* c = text; *c != '\0'; ++c) {
         const GlyphMask& glyph = font.glyph(static_cast<unsigned char>(*c));
-        kitBlendGlyph(image, pen, y, glyph, color);
+        kitBlendGlyph(image, pen, y, glyph, color, x, x + width);
         pen += glyph.advance;
     }
-    kitFillBar(image, x, y + font.underlineTop(), pen - x, font.underlineThickness(), color);
-    kitFillBar(image, x, y + font.strikeOutTop(), pen - x, font.strikeOutThickness(), color);
+    kitFillBar(image, x, y + font.underlineTop(), width, font.underlineThickness(), color);
+    kitFillBar(image, x, y + font.strikeOutTop(), width, font.strikeOutThickness(), color);
 }

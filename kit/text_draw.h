@@ -16,11 +16,12 @@
 // image, and far from overflowing when advances are added). False for NaN.
 bool kitTextCoordinate(double value, std::int64_t& out);
 
-// Blends `glyph` with the pen at x and the top of the cell at y. Each pixel becomes
-// color * c + pixel * (1 - c) per channel for coverage c, so fully covered pixels get exactly
-// `color` and uncovered ones keep theirs. CLR_INVALID draws nothing.
+// Blends `glyph` with the pen at x and the top of the cell at y, leaving out the columns
+// outside [clipLeft, clipRight). Each pixel becomes color * c + pixel * (1 - c) per channel
+// for coverage c, so fully covered pixels get exactly `color` and uncovered ones keep theirs.
+// CLR_INVALID draws nothing.
 void kitBlendGlyph(TxImage& image, std::int64_t x, std::int64_t y, const GlyphMask& glyph,
-                   COLORREF color);
+                   COLORREF color, std::int64_t clipLeft, std::int64_t clipRight);
 
 // Fills rows [y, y + rows) from x over `width` pixels with `color` (CLR_INVALID: nothing).
 void kitFillBar(TxImage& image, std::int64_t x, std::int64_t y, std::int64_t width,
@@ -29,6 +30,8 @@ void kitFillBar(TxImage& image, std::int64_t x, std::int64_t y, std::int64_t wid
 // `text` (null counts as empty) in `font` with the top-left corner of its cell at (x, y):
 // glyph by glyph, each at the pen, which then moves on by the glyph's advance (no kerning,
 // so the text is as wide as font.textWidth says), then the font's underline and strike-out
-// bars across that width.
+// bars across that width. Nothing is drawn outside the text's box: x to x + width - 1 across,
+// the cell's rows down (a glyph reaching past its advance at the end, such as an italic's
+// overhang, is cut there).
 void kitDrawText(TxImage& image, KitFont& font, std::int64_t x, std::int64_t y, const char* text,
                  COLORREF color);
