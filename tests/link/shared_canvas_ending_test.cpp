@@ -1,0 +1,178 @@
+// How the shared canvas ends: "Exit" here, the peer's close notice, the peer gone without one,
+// the ending screen's key, and a peer that sends values no real peer would.
+#include <climits>
+
+#include "shared_canvas_peer.h"
+
+namespace {
+
+using canvastest::closeNotice;
+using canvastest::SharedCanvasTest;
+using canvastest::waitFor;
+
+// Nothing more arrives within the time.
+bool quietFor(SOCKET socket, int ms) {
+    pollfd wait{socket, POLLIN, 0};
+    return poll(&wait, 1, ms) == 0;
+}
+
+class SharedCanvasExitTest : public SharedCanvasTest,
+                             public ::testing::WithParamInterface<POINT> {};
+
+TEST_P(SharedCanvasExitTest, ExitSendsExactlyTheCloseNoticeAndReturnsAtOnce) {
+    txtest::movePointer(GetParam().x, GetParam().y);
+    txtest::setLeftButton(true);
+    start();
+    EXPECT_EQ(readMessage(), std::string(closeNotice));
+    ASSERT_TRUE(waitReturned());
+    EXPECT_TRUE(quietFor(peerSide, 200));
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+// Inside "Exit", its corner, and the column it shares with "+" and "-".
+INSTANTIATE_TEST_SUITE_P(Points, SharedCanvasExitTest,
+                         ::testing::Values(POINT{750, 550}, POINT{799, 599}, POINT{700, 501},
+                                           POINT{700, 551}, POINT{700, 599}));
+
+TEST_F(SharedCanvasTest, ExitAfterSomeFramesEndsInsteadOfTheNextState) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    ASSERT_FALSE(exchange(idle()).empty());
+    txtest::movePointer(760, 580);
+    txtest::setLeftButton(true);
+    EXPECT_EQ(exchange(idle()), std::string(closeNotice));
+    ASSERT_TRUE(waitReturned());
+    EXPECT_TRUE(quietFor(peerSide, 200));
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+TEST_F(SharedCanvasTest, PeersCloseNoticeShowsTheEndingScreenUntilAKey) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    reply(closeNotice);
+    ASSERT_TRUE(waitFor(endingShown));
+
+    // "Client disconnected", centred on the canvas.
+    int minX = 800, maxX = -1, minY = 600, maxY = -1;
+    bool textColour = false;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const COLORREF p = txtest::presentedPixel(x, y);
+            if (p == 0x000000) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+            textColour = textColour || p == canvastest::textColor;
+        }
+    EXPECT_TRUE(textColour);
+    EXPECT_NEAR((minX + maxX + 1) / 2.0, 400.0, 3.0);
+    EXPECT_NEAR((minY + maxY + 1) / 2.0, 300.0, 12.0);
+    EXPECT_GT(maxX - minX, 200);  // the whole line, at height 50
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(returned.load());
+    EXPECT_TRUE(quietFor(peerSide, 1));  // nothing more is sent
+    txtest::typeText("k");
+    ASSERT_TRUE(waitReturned());
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+    EXPECT_TRUE(endingShown());  // the message stays
+}
+
+TEST_F(SharedCanvasTest, KeysTypedWhileDrawingDoNotDismissTheEndingScreen) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    txtest::typeText("abc\n");
+    ASSERT_FALSE(exchange(idle()).empty());
+    reply(closeNotice);
+    ASSERT_TRUE(waitFor(endingShown));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(returned.load());
+    txtest::typeText("z");
+    EXPECT_TRUE(waitReturned());
+}
+
+enum class Vanish { Closed, Reset };
+
+class SharedCanvasVanishTest : public SharedCanvasTest,
+                               public ::testing::WithParamInterface<Vanish> {};
+
+TEST_P(SharedCanvasVanishTest, APeerGoneWithoutNoticeShowsTheEndingScreen) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    ASSERT_FALSE(exchange(state(50, 50, 1, 255, 0, 0, "2.000000")).empty());
+    if (GetParam() == Vanish::Reset) {
+        const linger abrupt{1, 0};  // close with a reset instead of an orderly end
+        setsockopt(peerSide, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    }
+    closesocket(peerSide);
+    peerSide = INVALID_SOCKET;
+    ASSERT_TRUE(waitFor(endingShown));
+    EXPECT_FALSE(returned.load());
+    txtest::typeText(" ");
+    EXPECT_TRUE(waitReturned());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SharedCanvasVanishTest,
+                         ::testing::Values(Vanish::Closed, Vanish::Reset));
+
+TEST_F(SharedCanvasTest, APeerThatFallsSilentShowsTheEndingScreen) {
+    start(PeerWaits{400, 200});  // the link's 10 s, shortened
+    ASSERT_FALSE(readMessage().empty());
+    ASSERT_FALSE(exchange(idle()).empty());
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor(endingShown));
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(350));
+    txtest::typeText("x");
+    EXPECT_TRUE(waitReturned());
+}
+
+TEST_F(SharedCanvasTest, HostilePeerValuesAreDrawnSafelyAndNonFiniteRadiiStampNothing) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    // Not a size: nothing is stamped, so the friend pane stays black.
+    for (const char* radius : {"nan", "inf", "-inf", "-nan"}) {
+        SCOPED_TRACE(radius);
+        ASSERT_FALSE(exchange(state(100, 100, 1, 0, 255, 0, radius)).empty());
+        ASSERT_FALSE(exchange(state(100, 100, 0, 0, 255, 0, "1.000000")).empty());
+        EXPECT_EQ(txtest::presentedPixel(500, 100), 0x000000u);
+        EXPECT_EQ(txtest::presentedPixel(600, 300), 0x000000u);
+    }
+    // Coordinates at the ends of the integer range and radii huge or negative: the screen
+    // goes on answering, frame after frame, in bounded time.
+    const auto began = std::chrono::steady_clock::now();
+    for (const std::string& text :
+         {state(INT_MIN, INT_MIN, 1, 255, 255, 255, "1e30"),
+          state(INT_MAX, INT_MAX, 1, 255, 255, 255, "1e30"),
+          state(INT_MAX, INT_MIN, 1, 255, 255, 255, "340282346638528859811704183484516925440.000000"),
+          state(INT_MIN, 0, 1, 255, 255, 255, "1e300"),
+          state(INT_MAX, 100, 1, 255, 255, 255, "-5.000000"),
+          state(INT_MIN, INT_MAX, 1, -1, 9999, INT_MIN, "-1e30"),
+          std::string("99999999999999999999 -99999999999999999999 1 1 1 1 4.000000"),
+          state(INT_MAX, INT_MAX, 0, 0, 0, 0, "1.000000")}) {
+        SCOPED_TRACE(text);
+        ASSERT_FALSE(exchange(text).empty());
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    // A huge radius on the canvas floods the friend's pane and no more.
+    ASSERT_FALSE(exchange(state(100, 100, 1, 0, 0, 255, "1e30")).empty());
+    ASSERT_FALSE(exchange(idle()).empty());
+    EXPECT_EQ(txtest::presentedPixel(600, 200), 0xFF0000u);
+    EXPECT_EQ(txtest::presentedPixel(401, 0), 0xFF0000u);
+    EXPECT_NE(txtest::presentedPixel(200, 200), 0xFF0000u);
+}
+
+TEST_F(SharedCanvasTest, AnOwnBrushGrownHugeIsStampedAndSentSafely) {
+    appState.brushRadius = 3.0e38f;
+    appState.brushColor = 0x00FF00;
+    txtest::movePointer(100, 100);
+    txtest::setLeftButton(true);
+    start();
+    const std::string first = readMessage();
+    EXPECT_EQ(first.rfind("100 100 1 0 255 0 3", 0), 0u) << first;
+    txtest::setLeftButton(false);
+    ASSERT_FALSE(exchange(idle()).empty());
+    ASSERT_FALSE(exchange(idle()).empty());
+    EXPECT_EQ(txtest::presentedPixel(200, 300), 0x00FF00u);  // the own pane, flooded
+    EXPECT_EQ(txtest::presentedPixel(600, 300), 0x000000u);  // covered over the friend's
+}
+
+}  // namespace
