@@ -60,9 +60,11 @@ void txEllipse(double x0, double y0, double x1, double y1);
 COLORREF txGetPixel(double x, double y);
 
 // --- Images ---------------------------------------------------------------------------------
-// A new black off-screen image of width x height (a size below 1 counts as 1).
+// A new black off-screen image of width x height. Sizes are cut toward zero; a size below 1
+// (or NaN) counts as 1 and one above 16384 as 16384. nullptr only when memory runs out.
 HDC txCreateCompatibleDC(double width, double height);
-// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable.
+// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable (or
+// wider or higher than 16384).
 HDC txLoadImage(const char* fileName);
 // Frees an off-screen image (never the canvas). Null is ignored.
 void txDeleteDC(HDC image);
@@ -70,7 +72,7 @@ void txDeleteDC(HDC image);
 // the canvas. The block is cut at the edges of both images. False when an image is null.
 bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
               double xSource = 0, double ySource = 0);
-// The same, leaving out source pixels of the transparent colour.
+// The same, leaving out source pixels whose low 24 bits equal those of the transparent colour.
 bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
                       double xSource = 0, double ySource = 0, COLORREF transparent = 0x000000);
 
