@@ -104,11 +104,12 @@ double meanLetterWidth() {
     return txGetTextExtent("abcdefghijklmnopqrstuvwxyz").cx / 26.0;
 }
 
-// Advances are whole pixels and the faces here round their size to whole pixels per em on
-// each axis, so the width moves in steps of about 1/26 of a pixel per letter and a few
-// per cent per em step; within 0.6 pixels (and 8 per cent at the small sizes) is as near as
-// those steps allow.
-double widthTolerance(double target) { return std::max(0.6, target * 0.08); }
+// How near the mean letter width can come to its target. These faces round their size to
+// whole pixels per em on each axis, and one pixel per em more moves the mean by about half a
+// pixel (a letter is about half an em wide); the advances themselves are whole pixels. So the
+// nearest size is within about half a pixel, and no nearer in general (measured here over
+// heights 5..120 of nine faces: at most 0.46).
+constexpr double kWidthTolerance = 0.5;
 
 TEST(TextFontExtent, WidthZeroGivesAnAverageOfAThirdOfTheHeight) {
     for (const char* face : kFaces) {
@@ -116,7 +117,7 @@ TEST(TextFontExtent, WidthZeroGivesAnAverageOfAThirdOfTheHeight) {
             SCOPED_TRACE(std::string(face) + " " + std::to_string(height));
             txSelectFont(face, height, 0, 0, false, false, false);
             const double target = height / 3;  // the integer third, as the width argument
-            EXPECT_NEAR(meanLetterWidth(), target, widthTolerance(target));
+            EXPECT_NEAR(meanLetterWidth(), target, kWidthTolerance);
         }
     }
 }
@@ -133,7 +134,7 @@ TEST(TextFontExtent, NonZeroWidthIsTheAverageWidth) {
                      std::to_string(c.width));
         txSelectFont(c.face, c.height, c.width, 0, false, false, false);
         const double target = std::abs(c.width);
-        EXPECT_NEAR(meanLetterWidth(), target, widthTolerance(target));
+        EXPECT_NEAR(meanLetterWidth(), target, kWidthTolerance);
         EXPECT_EQ(txGetTextExtent("x").cy, c.height);
     }
 }
