@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "named_rows.h"
 #include "working_dir.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct LoadCase {
     const char* name;
     std::optional<std::string> content;  // nullopt: no file
     BYTE fullScreen;
+    PRINTS_AS_ITS_NAME(LoadCase)
 };
 
 // Only a leading integer equal to exactly 1 means full-screen. The wrap-around cases catch a
@@ -68,7 +70,7 @@ TEST_P(SettingsLoad, SetsTheModeAndLeavesTheFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Contents, SettingsLoad, testing::ValuesIn(loadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 class SettingsFileTest : public testing::Test {
 protected:

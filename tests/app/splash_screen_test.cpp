@@ -13,6 +13,7 @@
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
+#include "named_rows.h"
 #include "working_dir.h"
 
 namespace {
@@ -56,6 +57,7 @@ struct EscapeCase {
     int tapAfterPause;  // index of the pause after which Escape is tapped; -1: held throughout
     std::vector<int> pauses;
     std::int32_t letterDelayAfter;
+    PRINTS_AS_ITS_NAME(EscapeCase)
 };
 
 const EscapeCase escapeCases[] = {
@@ -103,7 +105,7 @@ TEST_P(SplashEscape, PausesFollowTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Timing, SplashEscape, testing::ValuesIn(escapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 TEST_F(SplashTest, TypeLineWithoutTextOrDelayNeitherPausesNorDraws) {
     txSetColor(0x0000FF);
