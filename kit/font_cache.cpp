@@ -1,6 +1,7 @@
 #include "kit/font_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <string_view>
@@ -140,7 +141,7 @@ constexpr std::size_t kCacheLimit = 48;
 
 struct FontCacheState {
     std::map<FontKey, std::shared_ptr<KitFont>, KeyLess> fonts;
-    long opened = 0;
+    std::atomic<long> opened{0};  // read without the lock by kitFontOpenCount
 };
 
 // Made once and never destroyed (see kit_state.h); guarded by the kit's lock.
@@ -259,4 +260,4 @@ std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int we
     return font;
 }
 
-long kitFontOpenCount() { return cache().opened; }
+long kitFontOpenCount() { return cache().opened.load(); }

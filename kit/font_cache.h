@@ -87,5 +87,5 @@ private:
 std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int weight,
                                  bool italic, bool underline, bool strikeOut);
 
-// Fonts opened so far (cache hits are not counted).
+// Fonts opened so far (cache hits are not counted). Safe to read without the kit's lock.
 long kitFontOpenCount();

@@ -187,6 +187,8 @@ TEST(TextFontCache, RepeatedSelectionsAskNothingAgain) {
     txSelectFont("Papyrus", 70, 0, 0, false, false, false);
     txSelectFont("Ravie", 45, 0, 0, false, false, false);
     const SIZE arial = (txSelectFont("Arial", 15, 0, 0, false, false, false), txGetTextExtent("Quillo"));
+    // Held throughout, so that the window thread opening the console's font cannot count here.
+    KitLock hold;
     const long lookups = kitFontLookupCount();
     const long opens = kitFontOpenCount();
 
