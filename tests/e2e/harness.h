@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +39,7 @@ struct ExitStatus {
     bool operator==(const ExitStatus&) const = default;
 };
 std::string describe(const ExitStatus& status);
+inline void PrintTo(const ExitStatus& status, std::ostream* out) { *out << describe(status); }
 inline ExitStatus exitedWith(int code) { return ExitStatus{true, code, 0}; }
 
 // A finished helper command: its exit status (nullopt when it ran out of time and was killed)
@@ -60,6 +62,7 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 std::string describe(const Pixel& pixel);
+inline void PrintTo(const Pixel& pixel, std::ostream* out) { *out << describe(pixel); }
 // True when every channel is within `tolerance` of the other pixel's.
 bool near(const Pixel& a, const Pixel& b, int tolerance = 8);
 
