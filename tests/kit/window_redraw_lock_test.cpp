@@ -8,6 +8,7 @@
 #include "kit/kit_state.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
+#include "platform/win_console.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ TEST(WindowRedrawLock, ReleasedLockPresentsEveryTenMilliseconds) {
 }
 
 TEST(WindowRedrawLock, AFrameComposedUnderTheLockNeverShowsHalfDone) {
+    // The two pixels compared are kept clear of console text.
+    consoleClear();
     std::atomic<bool> stop{false};
     std::atomic<long> mixed{0};
     std::atomic<long> looked{0};
@@ -82,7 +85,7 @@ TEST(WindowRedrawLock, AFrameComposedUnderTheLockNeverShowsHalfDone) {
             const std::vector<COLORREF> frame = txtest::presentedFrame();
             if (frame.size() != 800u * 600u) continue;
             // The top half and the bottom half are always painted in the same frame.
-            if (frame[10 * 800 + 5] != frame[590 * 800 + 5]) ++mixed;
+            if (frame[10 * 800 + 795] != frame[590 * 800 + 795]) ++mixed;
             ++looked;
         }
     });

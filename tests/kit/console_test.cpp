@@ -1,0 +1,192 @@
+// The kit's console: what is typed into the window, what the line read and _getch give, and
+// how the text shows over the presented frame.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "kit/kit_state.h"
+#include "kit/tx.h"
+#include "kit/tx_test.h"
+#include "platform/win_console.h"
+
+namespace {
+
+std::string firstRow() {
+    const std::string all = txtest::consoleText();
+    return all.substr(0, all.find('\n'));
+}
+
+// Rows [first, last] of the console text.
+std::string rows(int first, int last) {
+    const std::string all = txtest::consoleText();
+    std::string picked;
+    int row = 0;
+    std::size_t start = 0;
+    while (row <= last && start <= all.size()) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        if (row >= first) picked += all.substr(start, end - start) + (row < last ? "\n" : "");
+        start = end + 1;
+        ++row;
+    }
+    return picked;
+}
+
+class ConsoleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        consoleDiscardInput();
+        consoleClear();
+    }
+};
+
+TEST_F(ConsoleTest, ALongLineGivesItsFirstCharactersAndNothingOfItIsReadLater) {
+    std::string typed;
+    for (int i = 0; i < 200; ++i) typed.push_back(char('a' + i % 26));
+    txtest::typeText(typed + "\n");
+    char address[108];
+    ASSERT_TRUE(consoleReadLine(address, int(sizeof address)));
+    EXPECT_EQ(std::string(address), typed.substr(0, 107));
+
+    txtest::typeText("10.0.0.7\n");
+    ASSERT_TRUE(consoleReadLine(address, int(sizeof address)));
+    EXPECT_EQ(std::string(address), "10.0.0.7");
+}
+
+TEST_F(ConsoleTest, PromptAndEchoShowAndBackspaceTakesBackACharacter) {
+    consoleWrite("Enter IP: ");
+    txtest::typeText("\b10.0.0.77\b\n");
+    char address[108];
+    ASSERT_TRUE(consoleReadLine(address, int(sizeof address)));
+    EXPECT_EQ(std::string(address), "10.0.0.7");
+    // The prompt is not taken back by a Backspace typed before anything else.
+    EXPECT_EQ(rows(0, 1), "Enter IP: 10.0.0.7\n");
+}
+
+TEST_F(ConsoleTest, SmallBuffersAndAnEmptyLine) {
+    char one[1] = {'x'};
+    txtest::typeText("abc\n");
+    ASSERT_TRUE(consoleReadLine(one, 1));
+    EXPECT_EQ(one[0], '\0');
+    char some[4];
+    txtest::typeText("\n");
+    ASSERT_TRUE(consoleReadLine(some, int(sizeof some)));
+    EXPECT_EQ(std::string(some), "");
+    // Escape is no part of a line.
+    txtest::typeText("a\x1b" "b\n");
+    ASSERT_TRUE(consoleReadLine(some, int(sizeof some)));
+    EXPECT_EQ(std::string(some), "ab");
+}
+
+TEST_F(ConsoleTest, ClearBlanksTheTextAndStartsAtTheTopLeft) {
+    consoleWrite("Enter IP: \nsecond row");
+    consoleClear();
+    EXPECT_EQ(txtest::consoleText(), std::string(24, '\n'));
+    consoleWrite("x");
+    EXPECT_EQ(firstRow(), "x");
+}
+
+TEST_F(ConsoleTest, WritingWrapsAtEightyColumnsAndScrollsAtTwentyFiveRows) {
+    consoleWrite(std::string(85, 'w').c_str());
+    EXPECT_EQ(rows(0, 1), std::string(80, 'w') + "\n" + std::string(5, 'w'));
+    consoleClear();
+    for (int line = 0; line < 30; ++line) {
+        consoleWrite(("line " + std::to_string(line) + "\n").c_str());
+    }
+    // 30 lines and the empty row after them: the first six scrolled away.
+    EXPECT_EQ(rows(0, 0), "line 6");
+    EXPECT_EQ(rows(23, 24), "line 29\n");
+}
+
+TEST_F(ConsoleTest, GetchGivesOneCharacterWithoutEcho) {
+    txtest::typeText("q\n");
+    EXPECT_EQ(_getch(), 'q');
+    EXPECT_EQ(_getch(), '\n');
+    txtest::setKey(0x1B, true);
+    txtest::setKey(0x1B, false);
+    EXPECT_EQ(_getch(), 27);
+    EXPECT_EQ(txtest::consoleText(), std::string(24, '\n'));
+}
+
+TEST_F(ConsoleTest, GetchWaitsForAKeyTypedLater) {
+    std::thread typist([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        txtest::typeText("k");
+    });
+    EXPECT_EQ(_getch(), 'k');
+    typist.join();
+}
+
+TEST_F(ConsoleTest, DiscardedInputDoesNotAnswerALaterWait) {
+    txtest::typeText("old keys\n");
+    consoleDiscardInput();
+    txtest::typeText("n");
+    EXPECT_EQ(_getch(), 'n');
+}
+
+TEST_F(ConsoleTest, TextIsDrawnOverThePresentedFrameAndNotIntoTheCanvas) {
+    txSetFillColor(0x000000);
+    txClear();
+    consoleWrite("W");
+    txRaiseRedrawLock();
+    txReleaseRedrawLock();
+    // Cells are 800/80 x 600/25 = 10 x 24 pixels; the W is in the first.
+    int inkInCell = 0;
+    int inkElsewhere = 0;
+    const std::vector<COLORREF> frame = txtest::presentedFrame();
+    ASSERT_EQ(frame.size(), 800u * 600u);
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            if (frame[std::size_t(y) * 800 + std::size_t(x)] == 0) continue;
+            (x < 10 && y < 24 ? inkInCell : inkElsewhere) += 1;
+        }
+    }
+    EXPECT_GT(inkInCell, 5);
+    EXPECT_EQ(inkElsewhere, 0);
+    for (int y = 0; y < 24; ++y) {
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(txGetPixel(x, y), 0x000000u);
+    }
+}
+
+TEST_F(ConsoleTest, ACaretShowsWhileALineReadWaits) {
+    txSetFillColor(0x000000);
+    txClear();
+    consoleWrite("ab");
+    // The caret's cell: column 2, row 0, its bottom pixel row.
+    auto caretLit = [] { return txtest::presentedPixel(2 * 10 + 4, 23) != 0x000000; };
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(caretLit());
+
+    char line[16];
+    std::thread reader([&] { consoleReadLine(line, int(sizeof line)); });
+    bool seen = false;
+    for (int tries = 0; tries < 200 && !seen; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        seen = caretLit();
+    }
+    EXPECT_TRUE(seen);
+    txtest::typeText("\n");
+    reader.join();
+}
+
+TEST(ConsoleRelease, FreedConsoleEndsInputAndWakesAWaitingRead) {
+    EXPECT_EXIT(
+        {
+            char line[16] = "unchanged";
+            bool result = true;
+            std::thread reader([&] { result = consoleReadLine(line, int(sizeof line)); });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            FreeConsole();
+            reader.join();
+            const bool ended = !result && line[0] == '\0' && _getch() == -1;
+            txtest::typeText("late\n");
+            char after[16] = "unchanged";
+            const bool stillEnded = !consoleReadLine(after, int(sizeof after)) && after[0] == '\0';
+            std::exit(ended && stillEnded ? 0 : 3);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
