@@ -117,10 +117,12 @@ TEST(TextDraw, PositionsFarOffTheCanvasOrNotANumberDrawNothing) {
     txSelectFont("Arial", 15, 0, 0, false, false, false);
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double far[][2] = {{nan, 10},  {10, nan},    {nan, nan},  {inf, 10},
-                             {-inf, 10}, {10, inf},    {10, -inf},  {1e300, 1e300},
-                             {-1e300, 0}, {0, -1e300}, {2147483647.0, 0}, {-2147483648.0, -2147483648.0},
-                             {800, 0},   {0, 600},     {-500, 0},   {0, -15}};
+    const double far[][2] = {
+        {nan, 10},     {10, nan},        {nan, nan},          {inf, 10},
+        {-inf, 10},    {10, inf},        {10, -inf},          {1e300, 1e300},
+        {-1e300, 0},   {0, -1e300},      {2147483647.0, 0},   {-2147483648.0, -2147483648.0},
+        {800, 0},      {0, 600},         {-500, 0},           {0, -15},
+    };
     for (const auto& p : far) {
         EXPECT_FALSE(drawOnPattern(p[0], p[1], "Quillo Quillo Quillo", RGB(255, 255, 255)).any())
             << p[0] << ", " << p[1];

@@ -2,6 +2,7 @@
 // canvas's own font and colours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "kit/fixed_text.h"
