@@ -107,12 +107,19 @@ TEST_P(SplashEscape, PausesFollowTheKey) {
 INSTANTIATE_TEST_SUITE_P(Timing, SplashEscape, testing::ValuesIn(escapeCases),
                          RowName());
 
-TEST_F(SplashTest, TypeLineWithoutTextOrDelayNeitherPausesNorDraws) {
+TEST_F(SplashTest, EmptyTextAndZeroDelayDoNotPause) {
     txSetColor(0x0000FF);
     SplashScreen::typeLine("", 300, 100, 40);
     EXPECT_EQ(txGetColor(), 0xFFFFFFu);  // the colour is set before the text is looked at
+    txSelectFont("Ravie", 20, 0, 0, false, false, false);
     SplashScreen::typeLine("abc", 300, 0, 40);
     EXPECT_TRUE(txtest::pauses().empty());
+    // The letters are still typed: the third one leaves ink in its slot.
+    bool ink = false;
+    for (int y = 300; y < 320; ++y) {
+        for (int x = 80; x < 120; ++x) ink = ink || txGetPixel(x, y) != 0x000000;
+    }
+    EXPECT_TRUE(ink);
 }
 
 struct TypedLine {
