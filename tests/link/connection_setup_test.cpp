@@ -1,0 +1,338 @@
+// Hosting and joining on loopback, port 46697. A failed step ends the process, so those cases
+// run in a child (death tests); the headless message box writes "Error: <text>" to standard
+// error, which the child's output is matched against.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "kit/tx.h"
+#include "kit/tx_test.h"
+#include "link/connection_setup.h"
+#include "link/drawing_port.h"
+#include "link/peer_messages.h"
+#include "platform/win_keys.h"
+#include "platform/win_sockets.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+sockaddr_in drawingPort(const char* address) {
+    sockaddr_in result{};
+    result.sin_family = AF_INET;
+    result.sin_port = htons(DrawingPort);
+    result.sin_addr.s_addr = inet_addr(address);
+    return result;
+}
+
+// A socket listening on the drawing port, as another program holding it would.
+SOCKET listenOnDrawingPort(int backlog, bool reuseAddress, const char* address = "0.0.0.0") {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    const int on = 1;
+    if (reuseAddress) setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in at = drawingPort(address);
+    if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(s, backlog) != 0) {
+        closesocket(s);
+        return INVALID_SOCKET;
+    }
+    return s;
+}
+
+// One connection attempt to the host on loopback: the socket, or INVALID_SOCKET with the
+// error number in `error`.
+SOCKET connectToHost(int& error) {
+    const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in at = drawingPort("127.0.0.1");
+    if (connect(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0) return s;
+    error = WSAGetLastError();
+    closesocket(s);
+    return INVALID_SOCKET;
+}
+
+// Connects once the host listens (it may still be starting).
+SOCKET connectWhenHostListens() {
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        int error = 0;
+        const SOCKET s = connectToHost(error);
+        if (s != INVALID_SOCKET) return s;
+        std::this_thread::sleep_for(10ms);
+    }
+    return INVALID_SOCKET;
+}
+
+// Waits up to `ms` for bytes on `s`; the count received (0 closed, -1 error or nothing came).
+int receiveWithin(SOCKET s, char* bytes, int size, int ms) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(s, &readable);
+    timeval timeout{ms / 1000, (ms % 1000) * 1000};
+    if (select(s + 1, &readable, nullptr, nullptr, &timeout) <= 0) return -1;
+    return int(recv(s, bytes, std::size_t(size), 0));
+}
+
+// Plays the peer that leaves: sends the close notice, then types keys until the side under
+// test (running `side` on its own thread) has left its "Client disconnected" screen.
+// True when it returned within the time.
+bool endLinkFromPeer(SOCKET peer, std::thread& side, std::atomic<bool>& returned) {
+    sendCloseNotice(peer);
+    for (int i = 0; i < 100 && !returned.load(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        txtest::typeText("x");
+    }
+    const bool ended = returned.load();
+    if (ended) side.join();
+    return ended;
+}
+
+// A death test's child runs the test body again up to its statement; what the parent already
+// holds (the port) must not be taken again there.
+bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+int exactPixelsOf(COLORREF color) {
+    int count = 0;
+    for (COLORREF pixel : txtest::presentedFrame()) count += pixel == color ? 1 : 0;
+    return count;
+}
+
+// --- Failed steps -------------------------------------------------------------------------
+
+// The holder allows address reuse itself (as a second copy hosting would), and still the host's
+// own reuse of the address does not let it share a port that is listened on.
+TEST(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
+    SOCKET holder = INVALID_SOCKET;
+    if (!inDeathTestChild()) {
+        holder = listenOnDrawingPort(1, true);
+        ASSERT_NE(holder, INVALID_SOCKET);
+    }
+    EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3), "Error: Bind error #10048!");
+    if (holder != INVALID_SOCKET) closesocket(holder);
+}
+
+TEST(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
+    const auto start = Clock::now();
+    EXPECT_EXIT(ConnectionSetup::join("127.0.0.1"), testing::ExitedWithCode(3),
+                "Error: Connect error #10061!");
+    EXPECT_LT(msSince(start), 10000);
+}
+
+TEST(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) {
+    for (const char* address : {"", "abc", "256.1.1.1", "127.0.0.1 junk"}) {
+        EXPECT_EXIT(ConnectionSetup::join(address), testing::ExitedWithCode(3),
+                    "Error: Connect error #[0-9]+!")
+            << "'" << address << "'";
+    }
+}
+
+// A listener whose accept queue is full drops new connection requests unanswered.
+class UnansweredHost : public testing::Test {
+protected:
+    void SetUp() override {
+        if (inDeathTestChild()) return;
+        listener = listenOnDrawingPort(0, true, "127.0.0.1");
+        ASSERT_NE(listener, INVALID_SOCKET);
+        int error = 0;
+        filler = connectToHost(error);  // takes the one place in the queue
+        ASSERT_NE(filler, INVALID_SOCKET) << error;
+    }
+    void TearDown() override {
+        if (filler != INVALID_SOCKET) closesocket(filler);
+        if (listener != INVALID_SOCKET) closesocket(listener);
+    }
+    SOCKET listener = INVALID_SOCKET;
+    SOCKET filler = INVALID_SOCKET;
+};
+
+TEST_F(UnansweredHost, JoiningGivesUpWithTheTimeOutError) {
+    const auto start = Clock::now();
+    EXPECT_EXIT(ConnectionSetup::join("127.0.0.1", 1000), testing::ExitedWithCode(3),
+                "Error: Connect error #10060!");
+    const long long waited = msSince(start);
+    EXPECT_GE(waited, 1000);
+    EXPECT_LT(waited, 8000);
+}
+
+TEST_F(UnansweredHost, JoiningGivesUpAfterTwentyOneSeconds) {
+    const auto start = Clock::now();
+    EXPECT_EXIT(ConnectionSetup::join("127.0.0.1"), testing::ExitedWithCode(3),
+                "Error: Connect error #10060!");
+    const long long waited = msSince(start);
+    EXPECT_GE(waited, 21000);
+    EXPECT_LT(waited, 30000);
+}
+
+// --- The host's wait ----------------------------------------------------------------------
+
+TEST(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
+    txtest::clearMessageBoxes();
+    // A press from before the wait is no answer to it.
+    txtest::setKey(VK_ESCAPE, true);
+    txtest::setKey(VK_ESCAPE, false);
+    std::thread user([] {
+        std::this_thread::sleep_for(400ms);
+        txtest::setKey(VK_ESCAPE, true);
+        std::this_thread::sleep_for(100ms);
+        txtest::setKey(VK_ESCAPE, false);
+    });
+    const auto start = Clock::now();
+    ConnectionSetup::host();
+    const long long waited = msSince(start);
+    user.join();
+    EXPECT_GE(waited, 400);
+    EXPECT_LT(waited, 2000);
+    EXPECT_TRUE(txtest::messageBoxes().empty());
+    // The waiting text was shown, in its colour.
+    EXPECT_GT(exactPixelsOf(0x96C864), 100);
+    // Windows Sockets was shut down and the port let go.
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+    const SOCKET again = listenOnDrawingPort(1, true);  // refused while anything listens
+    EXPECT_NE(again, INVALID_SOCKET);
+    closesocket(again);
+}
+
+TEST(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
+    // A mark that a cleared canvas would lose.
+    txSetFillColor(0x0000FF);
+    txSetColor(0x0000FF);
+    txRectangle(0, 0, 10, 10);
+    txSetFillColor(0x000000);
+    std::thread user([] {
+        std::this_thread::sleep_for(300ms);
+        txtest::setKey(VK_ESCAPE, true);
+        txtest::setKey(VK_ESCAPE, false);
+    });
+    ConnectionSetup::host();
+    user.join();
+    std::this_thread::sleep_for(100ms);  // the window presents the canvas every 10 ms
+    EXPECT_EQ(txGetPixel(5, 5), 0x0000FFu);
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+    txSelectFont("Papyrus", 70, 0, 0, false, false, false);
+    const SIZE size = txGetTextExtent("Waiting for connections...");
+    const int left = 400 - size.cx / 2;
+    const int top = 300 - size.cy / 2;
+    // Every pixel of the text's colour lies in its box, and the box holds them all.
+    int inside = 0;
+    int outside = 0;
+    const std::vector<COLORREF> frame = txtest::presentedFrame();
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            if (frame[std::size_t(y * 800 + x)] != 0x96C864) continue;
+            const bool in = x >= left && x < left + size.cx && y >= top && y < top + size.cy;
+            (in ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
+}
+
+// --- Linked -------------------------------------------------------------------------------
+
+// The host under test runs on its own thread; the test plays the joining peer.
+class HostedLink : public testing::Test {
+protected:
+    void startHost() {
+        returned = false;
+        host = std::thread([this] {
+            ConnectionSetup::host();
+            returned = true;
+        });
+    }
+    void TearDown() override {
+        if (host.joinable()) host.join();
+    }
+    std::thread host;
+    std::atomic<bool> returned{false};
+};
+
+TEST_F(HostedLink, ALateJoinerIsRefusedAtOnceAndThePeerCanEndTheLink) {
+    txtest::clearMessageBoxes();
+    startHost();
+    const SOCKET peer = connectWhenHostListens();
+    ASSERT_NE(peer, INVALID_SOCKET);
+    // The shared canvas runs: its first state message comes.
+    char bytes[900];
+    const int got = receiveWithin(peer, bytes, sizeof bytes, 5000);
+    ASSERT_GT(got, 0);
+    const StateMessage first = parseStateMessage(bytes, got);
+    EXPECT_EQ(first.radius, 1.0f);
+
+    int error = 0;
+    const auto start = Clock::now();
+    const SOCKET late = connectToHost(error);
+    EXPECT_EQ(late, INVALID_SOCKET);
+    EXPECT_EQ(error, WSAECONNREFUSED);
+    EXPECT_LT(msSince(start), 1000);
+
+    ASSERT_TRUE(endLinkFromPeer(peer, host, returned));
+    // The host closed its end.
+    EXPECT_LE(receiveWithin(peer, bytes, sizeof bytes, 2000), 0);
+    closesocket(peer);
+    EXPECT_TRUE(txtest::messageBoxes().empty());
+}
+
+// The host closes its end of an ended link first, so the port is left in TIME_WAIT: the next
+// host must still bind. Run in a child, where a failed bind shows as its status and box.
+TEST(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
+    auto twoHosts = [] {
+        std::atomic<bool> returned{false};
+        std::thread host([&] {
+            ConnectionSetup::host();
+            returned = true;
+        });
+        const SOCKET peer = connectWhenHostListens();
+        char bytes[900];
+        if (peer == INVALID_SOCKET || receiveWithin(peer, bytes, sizeof bytes, 5000) <= 0) std::exit(10);
+        if (!endLinkFromPeer(peer, host, returned)) std::exit(11);
+        // The peer's end stays open until the host has closed: the host closed first.
+        closesocket(peer);
+
+        std::thread user([] {
+            std::this_thread::sleep_for(300ms);
+            txtest::setKey(VK_ESCAPE, true);
+            txtest::setKey(VK_ESCAPE, false);
+        });
+        ConnectionSetup::host();
+        user.join();
+        std::fprintf(stderr, "hosted twice\n");
+        std::exit(0);
+    };
+    EXPECT_EXIT(twoHosts(), testing::ExitedWithCode(0), "hosted twice");
+}
+
+// The test plays the host; the side under test joins on its own thread.
+TEST(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
+    txtest::clearMessageBoxes();
+    const SOCKET listener = listenOnDrawingPort(1, true);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    std::atomic<bool> returned{false};
+    std::thread joiner([&] {
+        ConnectionSetup::join("127.0.0.1");
+        returned = true;
+    });
+    const SOCKET peer = accept(listener, nullptr, nullptr);
+    closesocket(listener);
+    ASSERT_NE(peer, INVALID_SOCKET);
+    char bytes[900];
+    // Two frames in lock-step: the joiner's message, ours, and its next one.
+    int got = receiveWithin(peer, bytes, sizeof bytes, 5000);
+    ASSERT_GT(got, 0);
+    sendStateMessage(peer, 10, 20, false, 0xFFFFFF, 1.0f);
+    got = receiveWithin(peer, bytes, sizeof bytes, 5000);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(parseStateMessage(bytes, got).radius, 1.0f);
+
+    ASSERT_TRUE(endLinkFromPeer(peer, joiner, returned));
+    EXPECT_LE(receiveWithin(peer, bytes, sizeof bytes, 2000), 0);
+    closesocket(peer);
+    EXPECT_TRUE(txtest::messageBoxes().empty());
+    EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "Windows Sockets was left started";
+}
+
+}  // namespace
