@@ -208,3 +208,39 @@ TEST_F(KitWindow, ClosingTheWindowAsksFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KitFullScreen, FillsTheScreenAndRefusesToClose) {
+    Display display(800, 600);
+    ASSERT_TRUE(display.ok()) << display.error();
+    Program demo(display, {KIT_DEMO_PATH, "fullscreen"}, pictureDirectory());
+    ASSERT_TRUE(demo.waitForLine("ready", 20s).has_value()) << demo.report();
+    const auto window = demo.findWindow(10s);
+    ASSERT_TRUE(window.has_value()) << demo.report();
+
+    // The canvas is the whole screen: its pixels are at the same places in root coordinates.
+    const auto shot = display.captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; });
+    ASSERT_TRUE(shot.has_value());
+    shot->savePng(artifactDir() / "screen.png");
+    EXPECT_EQ(shot->pixel(100, 150), red);
+    EXPECT_EQ(shot->pixel(99, 150), black);
+    EXPECT_EQ(shot->pixel(500, 200), green);
+    EXPECT_EQ(shot->pixel(699, 350), blue);
+    EXPECT_EQ(shot->pixel(655, 452), yellow);
+
+    ASSERT_TRUE(display.moveMouseRoot(321, 123));
+    EXPECT_TRUE(demo.waitForLine("pointer 321 123").has_value()) << demo.report();
+
+    // No question, and the program stays.
+    ASSERT_TRUE(window->close());
+    EXPECT_FALSE(demo.waitForExit(1s).has_value());
+    EXPECT_EQ(display.findWindowsTitled("Quillo", 0ms).size(), 1u);
+    ASSERT_TRUE(display.moveMouseRoot(20, 30));
+    EXPECT_TRUE(demo.waitForLine("pointer 20 30").has_value()) << demo.report();
+
+    ASSERT_TRUE(display.key("space"));
+    EXPECT_EQ(demo.waitForExit(10s), exitedWith(0)) << demo.report();
+}
+
+}  // namespace
