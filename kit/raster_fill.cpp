@@ -1,6 +1,7 @@
 // Whole-image fill, single-pixel reads and the work counter.
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "kit/raster.h"
 #include "kit/raster_coord.h"
@@ -21,7 +22,14 @@ void fill(TxImage& image, COLORREF color) {
     if (color == CLR_INVALID) {
         return;
     }
-    std::fill(image.pixels.begin(), image.pixels.end(), detail::pixelValue(color));
+    const COLORREF value = detail::pixelValue(color);
+    if (value == 0) {
+        // Black, the colour every frame starts from: all bytes zero, so the C library's
+        // memset (wider stores than the compiler's own loop) can do it.
+        std::memset(image.pixels.data(), 0, image.pixels.size() * sizeof(COLORREF));
+    } else {
+        std::fill(image.pixels.begin(), image.pixels.end(), value);
+    }
     detail::countWork(std::uint64_t(image.height));
 }
 

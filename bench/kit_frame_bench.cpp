@@ -1,0 +1,223 @@
+// What one frame of a screen costs in the kit, each figure next to a plain memset or memcpy of
+// the same number of bytes, measured in the same run, as its baseline:
+//   - txClear of the 800 x 600 canvas            vs  memset of 800 x 600 pixels
+//   - txBitBlt of a 400 x 500 pane block         vs  memcpy of 400 x 500 pixels (one block, and
+//                                                    row by row with the canvas's stride)
+//   - presenting the canvas (raising the redraw  vs  memcpy of 800 x 600 pixels, twice
+//     lock from 0 and releasing it to 0, which
+//     presents twice)
+//   - the short texts of a frame (txTextOut)     vs  memset of the pixels of their boxes
+//   - a brush dot and a ring (txEllipse), the two separators (txLine), the bottom bar
+//     (txRectangle): figures only
+// The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "kit/tx.h"
+#include "kit/tx_test.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+constexpr std::size_t kCanvasBytes = std::size_t(kWidth) * kHeight * sizeof(COLORREF);
+constexpr int kBlockW = 400;
+constexpr int kBlockH = 500;
+constexpr std::size_t kBlockBytes = std::size_t(kBlockW) * kBlockH * sizeof(COLORREF);
+
+// Composition happens under a raised redraw lock, as the screens do it, so the window thread's
+// 10 ms presentations do not take the kit's lock in the middle of a measurement.
+struct Composing {
+    Composing() { txRaiseRedrawLock(); }
+    ~Composing() { txReleaseRedrawLock(); }
+};
+
+void BM_TxClear(benchmark::State& state) {
+    Composing composing;
+    txSetFillColor(0x000000);
+    for (auto _ : state) {
+        txClear();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_TxClear);
+
+void BM_BaselineMemsetCanvas(benchmark::State& state) {
+    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    for (auto _ : state) {
+        std::memset(canvas.data(), 0, kCanvasBytes);
+        benchmark::DoNotOptimize(canvas.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_BaselineMemsetCanvas);
+
+void BM_TxBitBlt400x500(benchmark::State& state) {
+    Composing composing;
+    HDC pane = txCreateCompatibleDC(401, 501);
+    for (auto _ : state) {
+        // The friend pane shown at (401, 0), as the shared canvas does every frame.
+        benchmark::DoNotOptimize(txBitBlt(txDC(), 401, 0, kBlockW, kBlockH, pane, 0, 0));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlockBytes));
+    txDeleteDC(pane);
+}
+BENCHMARK(BM_TxBitBlt400x500);
+
+void BM_BaselineMemcpyBlock(benchmark::State& state) {
+    std::vector<COLORREF> from(std::size_t(kBlockW) * kBlockH, 1);
+    std::vector<COLORREF> to(std::size_t(kBlockW) * kBlockH, 0);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kBlockBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlockBytes));
+}
+BENCHMARK(BM_BaselineMemcpyBlock);
+
+void BM_BaselineMemcpyBlockRows(benchmark::State& state) {
+    // The same block between images of the pane's and the canvas's widths, a row at a time.
+    std::vector<COLORREF> pane(std::size_t(401) * 501, 1);
+    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 0);
+    for (auto _ : state) {
+        for (int y = 0; y < kBlockH; ++y) {
+            std::memcpy(canvas.data() + std::size_t(y) * kWidth + 401,
+                        pane.data() + std::size_t(y) * 401, kBlockW * sizeof(COLORREF));
+        }
+        benchmark::DoNotOptimize(canvas.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlockBytes));
+}
+BENCHMARK(BM_BaselineMemcpyBlockRows);
+
+void BM_PresentRaiseAndRelease(benchmark::State& state) {
+    for (auto _ : state) {
+        txRaiseRedrawLock();    // 0 -> 1: presents
+        txReleaseRedrawLock();  // 1 -> 0: presents (paced on the virtual clock: no sleep)
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_PresentRaiseAndRelease);
+
+void BM_BaselineMemcpyCanvasTwice(benchmark::State& state) {
+    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    std::vector<COLORREF> frame(std::size_t(kWidth) * kHeight, 0);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        benchmark::ClobberMemory();
+        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_BaselineMemcpyCanvasTwice);
+
+// The texts of a shared canvas frame: the two headings and the three button captions.
+struct FrameText {
+    const char* text;
+    int height;
+    int x, y;
+};
+const FrameText kTexts[] = {
+    {"You", 22, 185, 10},
+    {"Your  friend", 22, 550, 10},
+    {"Exit", 15, 735, 540},
+    {"+", 15, 670, 515},
+    {"-", 15, 670, 565},
+};
+
+void BM_TxTextOutFrameTexts(benchmark::State& state) {
+    Composing composing;
+    txSetColor(0x96C864);
+    for (auto _ : state) {
+        for (const FrameText& t : kTexts) {
+            txSelectFont("Arial", t.height, 0, 0, false, false, false);
+            txTextOut(t.x, t.y, t.text);
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TxTextOutFrameTexts);
+
+void BM_BaselineMemsetTextBoxes(benchmark::State& state) {
+    // Each text's box (txGetTextExtent) set a row at a time in a canvas-sized buffer.
+    struct Box {
+        int x, y, w, h;
+    };
+    std::vector<Box> boxes;
+    for (const FrameText& t : kTexts) {
+        txSelectFont("Arial", t.height, 0, 0, false, false, false);
+        const SIZE size = txGetTextExtent(t.text);
+        boxes.push_back({t.x, t.y, int(size.cx), int(size.cy)});
+    }
+    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    std::int64_t bytes = 0;
+    for (const Box& b : boxes) {
+        bytes += std::int64_t(b.w) * b.h * std::int64_t(sizeof(COLORREF));
+    }
+    for (auto _ : state) {
+        for (const Box& b : boxes) {
+            for (int y = b.y; y < b.y + b.h && y < kHeight; ++y) {
+                const int w = b.x + b.w <= kWidth ? b.w : kWidth - b.x;
+                std::memset(canvas.data() + std::size_t(y) * kWidth + std::size_t(b.x), 0,
+                            std::size_t(w) * sizeof(COLORREF));
+            }
+        }
+        benchmark::DoNotOptimize(canvas.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+    state.counters["box_bytes"] = double(bytes);
+}
+BENCHMARK(BM_BaselineMemsetTextBoxes);
+
+void BM_TxEllipseDotAndRing(benchmark::State& state) {
+    Composing composing;
+    const double r = double(state.range(0));
+    for (auto _ : state) {
+        txSetColor(0x0000FF);
+        txSetFillColor(0x0000FF);
+        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);  // the dot
+        txSetFillColor(CLR_INVALID);
+        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);  // the brush outline
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TxEllipseDotAndRing)->Arg(1)->Arg(20)->Arg(1000000000);
+
+void BM_TxSeparatorsAndBottomBar(benchmark::State& state) {
+    Composing composing;
+    for (auto _ : state) {
+        txSetColor(0x96C864);
+        txLine(kWidth / 2, 0, kWidth / 2, kHeight - 100);
+        txLine(0, kHeight - 100, kWidth, kHeight - 100);
+        txSetColor(0x000000);
+        txSetFillColor(0x000000);
+        txRectangle(0, kHeight - 99, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TxSeparatorsAndBottomBar);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    txtest::useHeadless();
+    txtest::useVirtualClock(true);
+    txCreateWindow(false, kWidth, kHeight);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
