@@ -13,8 +13,10 @@
 
 #include "kit/glyph_mask.h"
 
-// The average character width, as this kit sizes and measures it: the mean advance of the
-// letters 'a' to 'z'.
+// The average character width, as this kit sizes and measures it, is the mean advance of the
+// letters 'a' to 'z'. Fonts reach it by scaling their glyphs horizontally; the nearest size is
+// usually within half a pixel (sizes come in whole pixels per em).
+
 // Width argument meaning "the face's own width, unscaled".
 inline constexpr int kKitNaturalWidth = -1;
 // Limits on the cell height and the average width; larger values are held at these.
