@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
@@ -156,6 +158,36 @@ TEST_P(MainMenuOptions, DialogRunsInPlaceAndTheMenuComesBackOnBlack) {
 
 INSTANTIATE_TEST_SUITE_P(LeaveWith, MainMenuOptions, testing::ValuesIn(leaveDialogCases),
                          RowName());
+
+TEST_F(MainMenuTest, TitleIsCentredByItsMeasuredWidthInItsColour) {
+    ScreenRun<ScreenChoice> menu(MainMenu::run);
+    ASSERT_TRUE(waitFrames(3));
+    const std::vector<COLORREF> frame = txtest::presentedFrame();
+    const int width = txGetExtent().x;
+    int firstInk = width;
+    int lastInk = -1;
+    bool titleColour = false;
+    for (int y = 10; y < 10 + 70; ++y) {  // the title's rows, above the buttons
+        for (int x = 0; x < width; ++x) {
+            const COLORREF pixel = frame[std::size_t(y) * std::size_t(width) + x];
+            if (pixel == 0x000000) continue;
+            firstInk = std::min(firstInk, x);
+            lastInk = std::max(lastInk, x);
+            titleColour = titleColour || pixel == 0x96C864;
+        }
+    }
+    pressAt(serverX, serverY);
+    EXPECT_EQ(menu.wait(), SCREEN_HOST);
+
+    txSelectFont("Papyrus", 70, 0, 0, false, false, false);
+    const int titleWidth = txGetTextExtent("Quillo").cx;
+    const int left = width / 2 - titleWidth / 2;
+    EXPECT_TRUE(titleColour);
+    EXPECT_GE(firstInk, left);
+    EXPECT_LE(firstInk, left + 8);  // no more than a side bearing in
+    EXPECT_LT(lastInk, left + titleWidth);
+    EXPECT_GE(lastInk, left + titleWidth - 9);
+}
 
 // Run in the child that "Exit" ends, after exit(0) has begun: the kit's resources must have
 // been released first.
