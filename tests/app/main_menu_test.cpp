@@ -53,74 +53,61 @@ protected:
     FreshWorkingDir dir_;  // "OK" in the dialog writes the settings file
 };
 
-struct PressCase {
-    const char* name;
-    int x;
-    int y;
-    ScreenChoice choice;
-    PRINTS_AS_ITS_NAME(PressCase)
-};
-
-const PressCase pressCases[] = {
-    {"ServerTopLeftCorner", 300, 100, SCREEN_HOST},
-    {"ServerBottomRightCorner", 500, 150, SCREEN_HOST},
-    {"Client", 400, 185, SCREEN_JOIN},
-    {"ClientBottomRightCorner", 500, 210, SCREEN_JOIN},
-};
-
-class MainMenuPress : public MainMenuTest, public testing::WithParamInterface<PressCase> {};
-
-TEST_P(MainMenuPress, ReturnsTheChoiceWithTheLockAsFound) {
-    const PressCase& c = GetParam();
-    pressAt(c.x, c.y);
-    for (int found : {0, 2}) {
-        SCOPED_TRACE("lock count found: " + std::to_string(found));
-        for (int i = 0; i < found; ++i) txRaiseRedrawLock();
-        ScreenRun<ScreenChoice> menu(MainMenu::run);
-        EXPECT_EQ(menu.wait(), c.choice);
-        EXPECT_EQ(txtest::redrawLockCount(), found);
-        for (int i = 0; i < found; ++i) txReleaseRedrawLock();
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Buttons, MainMenuPress, testing::ValuesIn(pressCases),
-                         RowName());
-
-struct MissCase {
+struct PointerCase {
     const char* name;
     int x;
     int y;
     bool buttonDown;
-    PRINTS_AS_ITS_NAME(MissCase)
+    std::optional<ScreenChoice> choice;  // nullopt: nothing is pressed, the menu goes on
+    PRINTS_AS_ITS_NAME(PointerCase)
 };
 
-const MissCase missCases[] = {
-    {"LeftOfServer", 299, 120, true},
-    {"RightOfServer", 501, 120, true},
-    {"BetweenServerAndClient", 400, 155, true},
-    {"BelowExit", 400, 331, true},
-    {"OverServerWithoutTheButton", serverX, serverY, false},
+// Edges count: every button takes in x 300 to 500 and its rows y to y + 50.
+const PointerCase pointerCases[] = {
+    {"ServerTopLeftCorner", 300, 100, true, SCREEN_HOST},
+    {"ServerBottomRightCorner", 500, 150, true, SCREEN_HOST},
+    {"Client", 400, 185, true, SCREEN_JOIN},
+    {"ClientBottomRightCorner", 500, 210, true, SCREEN_JOIN},
+    {"LeftOfServer", 299, 120, true, std::nullopt},
+    {"RightOfServer", 501, 120, true, std::nullopt},
+    {"BetweenServerAndClient", 400, 155, true, std::nullopt},
+    {"BelowExit", 400, 331, true, std::nullopt},
+    {"OverServerWithoutTheButton", serverX, serverY, false, std::nullopt},
 };
 
-class MainMenuMiss : public MainMenuTest, public testing::WithParamInterface<MissCase> {};
+class MainMenuPointer : public MainMenuTest, public testing::WithParamInterface<PointerCase> {};
 
-TEST_P(MainMenuMiss, KeepsTheMenuRunning) {
-    const MissCase& c = GetParam();
+TEST_P(MainMenuPointer, PressesWhatIsUnderIt) {
+    const PointerCase& c = GetParam();
     txtest::movePointer(c.x, c.y);
     txtest::setLeftButton(c.buttonDown);
     ScreenRun<ScreenChoice> menu(MainMenu::run);
 
-    ASSERT_TRUE(waitFrames(10));
-    EXPECT_FALSE(menu.returned());
-    EXPECT_TRUE(menuShown());
-
-    pressAt(serverX, serverY);
-    EXPECT_EQ(menu.wait(), SCREEN_HOST);
+    if (c.choice) {
+        EXPECT_EQ(menu.wait(), *c.choice);
+    } else {
+        ASSERT_TRUE(waitFrames(10));
+        EXPECT_FALSE(menu.returned());
+        EXPECT_TRUE(menuShown());
+        pressAt(serverX, serverY);
+        EXPECT_EQ(menu.wait(), SCREEN_HOST);
+    }
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, MainMenuMiss, testing::ValuesIn(missCases),
+INSTANTIATE_TEST_SUITE_P(Positions, MainMenuPointer, testing::ValuesIn(pointerCases),
                          RowName());
+
+TEST_F(MainMenuTest, ReturnsWithTheLockWhereItFoundIt) {
+    txRaiseRedrawLock();
+    txRaiseRedrawLock();
+    pressAt(400, 185);
+    ScreenRun<ScreenChoice> menu(MainMenu::run);
+    EXPECT_EQ(menu.wait(), SCREEN_JOIN);
+    EXPECT_EQ(txtest::redrawLockCount(), 2);
+    txReleaseRedrawLock();
+    txReleaseRedrawLock();
+}
 
 struct LeaveDialogCase {
     const char* name;
