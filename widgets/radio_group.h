@@ -5,14 +5,14 @@
 // carried over right after each item's draw, so a choice moving down the list shows both dots
 // for one frame, while one moving up never does. Item 0 chosen, button held on item 1:
 //
-//   frame  item 0 drawn   item 1 drawn   after the draw      on screen
-//   1      dot            pressed, dot   item 0 cleared, 1   both dots
-//   2      no dot         dot            1                   item 1's dot
+//   frame  item 0 drawn   item 1 drawn   afterwards                on screen
+//   1      dot            pressed, dot   item 0 cleared, index 1   both dots
+//   2      no dot         dot            index 1                   item 1's dot
 //
 // Item 1 chosen, button held on item 0:
 //
-//   frame  item 0 drawn   after item 0        item 1 drawn   on screen
-//   1      pressed, dot   item 1 cleared, 0   no dot         item 0's dot
+//   frame  item 0 drawn   right after it            item 1 drawn   on screen
+//   1      pressed, dot   item 1 cleared, index 0   no dot         item 0's dot
 #pragma once
 
 #include <cstdint>
