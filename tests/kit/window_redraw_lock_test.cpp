@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "kit/clock.h"
 #include "kit/kit_state.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
@@ -117,13 +118,17 @@ TEST(WindowRedrawLock, ReleasesToZeroArePacedOnTheRealClock) {
 
 TEST(WindowRedrawLock, PacingIsSkippedOnTheVirtualClock) {
     txtest::useVirtualClock(true);
+    const std::int64_t virtualStart = kitclock::nowMs();
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 50; ++frame) {
         txRaiseRedrawLock();
         txReleaseRedrawLock();
     }
+    const std::int64_t virtualMs = kitclock::nowMs() - virtualStart;
     txtest::useVirtualClock(false);
-    // 50 paced frames would take half a second on the real clock.
+    // The 49 waits went to the virtual clock, and the real one did not pay for them.
+    EXPECT_GE(virtualMs, 490);
+    EXPECT_LT(virtualMs, 510);
     EXPECT_LT(elapsedMs(start), 400);
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
