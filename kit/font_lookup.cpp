@@ -216,10 +216,3 @@ long kitFontLookupCount() {
     std::lock_guard<std::mutex> hold(s.mutex);
     return s.queries;
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a few hundred bytes while parsing its configuration files, once per
-// process, out of our reach; the leak checker is told so here because every program that
-// draws text meets it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
