@@ -99,6 +99,9 @@ SOCKET waitForPeer(SOCKET listening) {
                 setBlocking(linked, true);
                 return linked;
             }
+            // A peer that cannot be taken (out of descriptors, say) would make this spin.
+            timeval pause = timeoutOf(ConnectionSetup::escapePollMs);
+            select(0, nullptr, nullptr, nullptr, &pause);
         }
         if (GetAsyncKeyState(VK_ESCAPE) != 0) return INVALID_SOCKET;
     }

@@ -8,7 +8,8 @@
 struct ConnectionSetup {
     // Listens on any local IPv4 address, shows "Waiting for connections..." centred on the
     // canvas (not cleared, lock not raised) and waits for one peer. Escape, pressed at any time
-    // during the wait, gives it up: returns with no link and no message. Once a peer is linked
+    // during the wait (a press from before it does not count; a key still held does), gives it
+    // up: returns with no link and no message, Windows Sockets shut down and the port let go. Once a peer is linked
     // the listening socket is closed, so a late joiner is refused at once. Runs the shared
     // canvas on the link and returns when it has ended. On POSIX systems the listening socket
     // may reuse an address still held by an ended link, so hosting again right away binds; a

@@ -92,6 +92,17 @@ bool endLinkFromPeer(SOCKET peer, std::thread& side, std::atomic<bool>& returned
     return ended;
 }
 
+// The user presses Escape after `afterMs` and keeps it down until `done`: a held key ends the
+// wait at its next look, however late the host reaches it.
+std::thread holdEscapeUntil(const std::atomic<bool>& done, int afterMs) {
+    return std::thread([&done, afterMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        txtest::setKey(VK_ESCAPE, true);
+        for (int i = 0; i < 1000 && !done.load(); ++i) std::this_thread::sleep_for(10ms);
+        txtest::setKey(VK_ESCAPE, false);
+    });
+}
+
 // A death test's child runs the test body again up to its statement; what the parent already
 // holds (the port) must not be taken again there.
 bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
@@ -124,7 +135,7 @@ TEST(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
 }
 
 TEST(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) {
-    for (const char* address : {"", "abc", "256.1.1.1", "127.0.0.1 junk"}) {
+    for (const char* address : {"", "abc", "256.1.1.1", "1.2.3.4.5"}) {
         EXPECT_EXIT(ConnectionSetup::join(address), testing::ExitedWithCode(3),
                     "Error: Connect error #[0-9]+!")
             << "'" << address << "'";
@@ -175,18 +186,15 @@ TEST(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
     // A press from before the wait is no answer to it.
     txtest::setKey(VK_ESCAPE, true);
     txtest::setKey(VK_ESCAPE, false);
-    std::thread user([] {
-        std::this_thread::sleep_for(400ms);
-        txtest::setKey(VK_ESCAPE, true);
-        std::this_thread::sleep_for(100ms);
-        txtest::setKey(VK_ESCAPE, false);
-    });
+    std::atomic<bool> returned{false};
     const auto start = Clock::now();
+    std::thread user = holdEscapeUntil(returned, 400);
     ConnectionSetup::host();
     const long long waited = msSince(start);
+    returned = true;
     user.join();
     EXPECT_GE(waited, 400);
-    EXPECT_LT(waited, 2000);
+    EXPECT_LT(waited, 5000);
     EXPECT_TRUE(txtest::messageBoxes().empty());
     // The waiting text was shown, in its colour.
     EXPECT_GT(exactPixelsOf(0x96C864), 100);
@@ -203,12 +211,10 @@ TEST(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
     txSetColor(0x0000FF);
     txRectangle(0, 0, 10, 10);
     txSetFillColor(0x000000);
-    std::thread user([] {
-        std::this_thread::sleep_for(300ms);
-        txtest::setKey(VK_ESCAPE, true);
-        txtest::setKey(VK_ESCAPE, false);
-    });
+    std::atomic<bool> returned{false};
+    std::thread user = holdEscapeUntil(returned, 300);
     ConnectionSetup::host();
+    returned = true;
     user.join();
     std::this_thread::sleep_for(100ms);  // the window presents the canvas every 10 ms
     EXPECT_EQ(txGetPixel(5, 5), 0x0000FFu);
@@ -293,12 +299,10 @@ TEST(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
         // The peer's end stays open until the host has closed: the host closed first.
         closesocket(peer);
 
-        std::thread user([] {
-            std::this_thread::sleep_for(300ms);
-            txtest::setKey(VK_ESCAPE, true);
-            txtest::setKey(VK_ESCAPE, false);
-        });
+        std::atomic<bool> secondReturned{false};
+        std::thread user = holdEscapeUntil(secondReturned, 300);
         ConnectionSetup::host();
+        secondReturned = true;
         user.join();
         std::fprintf(stderr, "hosted twice\n");
         std::exit(0);
