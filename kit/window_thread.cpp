@@ -134,6 +134,7 @@ void takeDown() {
     s.renderer = nullptr;
     window.sdlWindow = nullptr;
     s.windowId = 0;
+    s.firstEvent = 0;  // nothing may be pushed to a queue that is gone
     SDL_Quit();
 }
 
@@ -284,6 +285,8 @@ void threadMain(bool fullScreen, int width, int height) {
     if (s.tearDown) takeDown();
     std::lock_guard<std::mutex> guard(s.mutex);
     s.finished = true;
+    // A later thread may be given the same id.
+    s.id = std::thread::id();
     s.changed.notify_all();
 }
 

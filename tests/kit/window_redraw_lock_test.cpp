@@ -1,6 +1,7 @@
 // The redraw lock and the presentations it makes, on the headless window of the test main.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -119,17 +120,24 @@ TEST(WindowRedrawLock, ReleasesToZeroArePacedOnTheRealClock) {
 TEST(WindowRedrawLock, PacingIsSkippedOnTheVirtualClock) {
     txtest::useVirtualClock(true);
     const std::int64_t virtualStart = kitclock::nowMs();
-    const auto start = std::chrono::steady_clock::now();
+    std::vector<long long> releaseUs;
     for (int frame = 0; frame < 50; ++frame) {
         txRaiseRedrawLock();
+        const auto start = std::chrono::steady_clock::now();
         txReleaseRedrawLock();
+        releaseUs.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count());
     }
     const std::int64_t virtualMs = kitclock::nowMs() - virtualStart;
     txtest::useVirtualClock(false);
-    // The 49 waits went to the virtual clock, and the real one did not pay for them.
+    // The 49 waits went to the virtual clock...
     EXPECT_GE(virtualMs, 490);
     EXPECT_LT(virtualMs, 510);
-    EXPECT_LT(elapsedMs(start), 400);
+    // ...and the real one did not pay for them: a paced release takes about 10 ms. The median
+    // stays clear of a busy machine's outliers.
+    std::sort(releaseUs.begin(), releaseUs.end());
+    EXPECT_LT(releaseUs[releaseUs.size() / 2], 5000);
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
