@@ -57,7 +57,7 @@ HWND txCreateWindow(bool fullScreen, int width, int height) {
     }
     if (!kit().ready) {
         std::string why = "The drawing window could not be opened.";
-        if (windowThreadFailed()) why += " " + windowThreadError();
+        if (windowThreadFailed()) why.append(" ").append(windowThreadError());
         kitFailAndExit("Quillo", why.c_str());
     }
     return &kitWindow();
