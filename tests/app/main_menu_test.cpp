@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,13 +183,6 @@ void requireKitReleased() {
 }
 
 TEST(MainMenuExit, ReleasesTheKitAndEndsWithStatusZero) {
-    // The process ends without waiting for the kit's window thread, so what that thread's
-    // libraries hold is still allocated at the end: the child (which inherits the environment)
-    // gets the project's list of those, should the environment not carry it already.
-    const std::string suppressions =
-        (std::filesystem::path(__FILE__).parent_path().parent_path() / "support" / "lsan.supp")
-            .string();
-    setenv("LSAN_OPTIONS", ("suppressions=" + suppressions).c_str(), /*overwrite=*/0);
     EXPECT_EXIT(
         {
             if (txWindowThreadHandle() == nullptr) std::_Exit(5);  // nothing to release
