@@ -8,13 +8,14 @@
 //     presents twice)
 //   - the short texts of a frame (txTextOut)     vs  memset of the pixels of their boxes
 //   - a brush dot and a ring (txEllipse), the two separators (txLine), the bottom bar
-//     (txRectangle): figures only
+//     (txRectangle), and one whole shared canvas frame without the network: figures only
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "kit/image.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 
@@ -206,6 +207,75 @@ void BM_TxSeparatorsAndBottomBar(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TxSeparatorsAndBottomBar);
+
+// One whole frame of the shared canvas screen as the kit sees it (no network): clear, the five
+// pane copies, the two dots, two pointer images, the ring, separators, headings, bottom bar,
+// palette strip and button captions. Argument 1: each frame raises and releases the redraw
+// lock (two presentations), as the screen does; argument 0: composition only, under a lock
+// held throughout.
+void BM_SharedCanvasFrame(benchmark::State& state) {
+    const bool present = state.range(0) != 0;
+    if (!present) {
+        txRaiseRedrawLock();
+    }
+    HDC ownPane = txCreateCompatibleDC(401, 501);
+    HDC friendPane = txCreateCompatibleDC(401, 501);
+    HDC cursor = txCreateCompatibleDC(11, 11);
+    cursor->row(0)[0] = 0x00FFFFFF;
+    const COLORREF palette[8] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
+                                 0x00FFFF, 0xFFFF00, 0xFF00FF, 0x000000};
+    const double r = 5.0;
+    for (auto _ : state) {
+        if (present) {
+            txRaiseRedrawLock();
+        }
+        txSetColor(0x000000);
+        txSetFillColor(0x000000);
+        txClear();
+        txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
+        txSetColor(0xFFFFFF);
+        txSetFillColor(0xFFFFFF);
+        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);
+        txBitBlt(ownPane, 0, 0, kWidth / 2 - 1, kHeight - 100, txDC(), 0, 0);
+        txBitBlt(txDC(), kWidth / 2 + 1, 0, kWidth / 2, kHeight - 100, friendPane, 0, 0);
+        txEllipse(520 - r, 200 - r, 520 + r, 200 + r);
+        txBitBlt(friendPane, 0, 0, kWidth / 2, kHeight - 100, txDC(), kWidth / 2 + 1, 0);
+        txTransparentBlt(txDC(), 520, 200, 11, 11, cursor, 0, 0);
+        txTransparentBlt(txDC(), 120, 200, 11, 11, cursor, 0, 0);
+        txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
+        txSetFillColor(CLR_INVALID);
+        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);
+        txSelectFont("Papyrus", 22, 0, 0, false, false, false);
+        txSetColor(0x96C864);
+        txLine(kWidth / 2, 0, kWidth / 2, kHeight - 100);
+        txLine(0, kHeight - 100, kWidth, kHeight - 100);
+        txTextOut(185, 10, "You");
+        txTextOut(550, 10, "Your  friend");
+        txSetColor(0x000000);
+        txSetFillColor(0x000000);
+        txRectangle(0, kHeight - 99, kWidth, kHeight);
+        for (int i = 0; i < 8; ++i) {
+            txSetColor(palette[i]);
+            txSetFillColor(palette[i]);
+            txRectangle(50 * i, kHeight - 99, 50 * i + 50, kHeight);
+        }
+        txSelectFont("Arial", 15, 0, 0, false, false, false);
+        txSetColor(0xFFFFFF);
+        txTextOut(735, 540, "Exit");
+        txTextOut(670, 515, "+");
+        txTextOut(670, 565, "-");
+        if (present) {
+            txReleaseRedrawLock();
+        }
+    }
+    if (!present) {
+        txReleaseRedrawLock();
+    }
+    txDeleteDC(cursor);
+    txDeleteDC(friendPane);
+    txDeleteDC(ownPane);
+}
+BENCHMARK(BM_SharedCanvasFrame)->Arg(0)->Arg(1);
 
 }  // namespace
 

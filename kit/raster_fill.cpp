@@ -28,7 +28,13 @@ void fill(TxImage& image, COLORREF color) {
         // memset (wider stores than the compiler's own loop) can do it.
         std::memset(image.pixels.data(), 0, image.pixels.size() * sizeof(COLORREF));
     } else {
-        std::fill(image.pixels.begin(), image.pixels.end(), value);
+        // One row filled, the others copied from it (memcpy outruns a fill loop).
+        COLORREF* first = image.row(0);
+        std::fill(first, first + image.width, value);
+        const std::size_t rowBytes = std::size_t(image.width) * sizeof(COLORREF);
+        for (int y = 1; y < image.height; ++y) {
+            std::memcpy(image.row(y), first, rowBytes);
+        }
     }
     detail::countWork(std::uint64_t(image.height));
 }

@@ -1,4 +1,6 @@
 // Rectangles: border rows and columns in the outline colour, the inside in the fill colour.
+#include <cstring>
+
 #include "kit/raster.h"
 #include "kit/raster_coord.h"
 
@@ -30,18 +32,30 @@ void rectangle(TxImage& image, double x0, double y0, double x1, double y1, COLOR
 
     const std::int64_t firstRow = std::max<std::int64_t>(top, 0);
     const std::int64_t lastRow = std::min<std::int64_t>(bottom, image.height - 1);
+    const std::int64_t firstColumn = std::max<std::int64_t>(left, 0);
+    const std::int64_t lastColumn = std::min<std::int64_t>(right, image.width - 1);
+    const std::size_t rowBytes = std::size_t(lastColumn - firstColumn + 1) * sizeof(COLORREF);
+    // Inside rows that are drawn in full are all alike: the first is drawn, the others are
+    // copied from it (the C library's memcpy is several times faster than a fill loop).
+    const bool solidInside = !hasOutline || hasFill;
+    const COLORREF* pattern = nullptr;
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
         COLORREF* row = image.row(int(y));
-        if (!hasOutline) {
-            fillSpan(row, image.width, left, right, brush);
-        } else if (y == top || y == bottom) {
+        if (hasOutline && (y == top || y == bottom)) {
             fillSpan(row, image.width, left, right, pen);
+        } else if (pattern != nullptr) {
+            std::memcpy(row + firstColumn, pattern + firstColumn, rowBytes);
+        } else if (!hasOutline) {
+            fillSpan(row, image.width, left, right, brush);
         } else {
             fillSpan(row, image.width, left, left, pen);
             if (hasFill) {
                 fillSpan(row, image.width, left + 1, right - 1, brush);
             }
             fillSpan(row, image.width, right, right, pen);
+        }
+        if (solidInside && pattern == nullptr && !(hasOutline && (y == top || y == bottom))) {
+            pattern = row;
         }
     }
     if (lastRow >= firstRow) {

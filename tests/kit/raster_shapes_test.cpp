@@ -108,6 +108,13 @@ TEST(RasterRectangle, NoOutlineFillsTheWholeBoxAndNoFillLeavesTheInside) {
     EXPECT_EQ(image.row(0)[1], kPen);
 }
 
+TEST(RasterRectangle, ClippedBoxesKeepOnlyTheBorderThatIsOnTheImage) {
+    EXPECT_EQ(rectangleArt(5, 4, -1, -1, 4, 6), (Art{"###o.", "###o.", "###o.", "###o."}));
+    EXPECT_EQ(rectangleArt(5, 4, 1, -3, 9, 3), (Art{".o###", ".o###", ".oooo", "....."}));
+    EXPECT_EQ(rectangleArt(5, 4, 1, -3, 9, 3, kPen, CLR_INVALID),
+              (Art{".o...", ".o...", ".oooo", "....."}));
+}
+
 TEST(RasterRectangle, FractionalCoordinatesAreCutTowardZero) {
     EXPECT_EQ(rectangleArt(5, 4, 1.9, 0.999, 3.99, 2.5), rectangleArt(5, 4, 1, 0, 3, 2));
     // Toward zero, not down: -0.7 becomes 0, so the box starts at column 0.

@@ -133,6 +133,27 @@ TEST(TxShapes, TheBrushDotAt120200OfRadiusOneIsTwoByTwoPixels) {
     EXPECT_EQ(txGetPixel(521, 201), 0x000000u);
 }
 
+TEST(TxShapes, BrushRadiiOfHalfZeroAndBelowZero) {
+    // The brush has no bounds, so the dot's corners may come in swapped or coincide. Each is
+    // cut toward zero first: radius -0.25 gives corners 120.25 and 119.75, a 1 x 1 box.
+    struct Case {
+        float r;
+        int pixels;
+    };
+    for (const Case c : {Case{0.5f, 1}, Case{0.0f, 0}, Case{-0.25f, 1}, Case{-1.0f, 4},
+                         Case{-2.0f, 12}, Case{2.0f, 12}}) {
+        clearCanvas();
+        txSetColor(kRed);
+        txSetFillColor(kRed);
+        txEllipse(120 - c.r, 200 - c.r, 120 + c.r, 200 + c.r);
+        EXPECT_EQ(countOnCanvas(kRed, 110, 190, 130, 210), c.pixels) << "radius " << c.r;
+    }
+    // Radius 0.5: corners (119.5, 199.5) and (120.5, 200.5), cut to a 1 x 1 box at (119, 199).
+    clearCanvas();
+    txEllipse(119.5, 199.5, 120.5, 200.5);
+    EXPECT_EQ(txGetPixel(119, 199), kRed);
+}
+
 TEST(TxShapes, ARingOfTheBrushSizeHasNoFill) {
     clearCanvas();
     txSetColor(kGreen);
