@@ -3,9 +3,9 @@
 //   - txClear of the 800 x 600 canvas            vs  memset of 800 x 600 pixels
 //   - txBitBlt of a 400 x 500 pane block         vs  memcpy of 400 x 500 pixels (one block, and
 //                                                    row by row with the canvas's stride)
-//   - presenting the canvas (raising the redraw  vs  memcpy of 800 x 600 pixels, twice
-//     lock from 0 and releasing it to 0, which
-//     presents twice)
+//   - presenting the canvas: raising the redraw  vs  memcpy of 800 x 600 pixels
+//     lock from 0 (timed alone), and raising and
+//     releasing it (two presentations)            vs  the same memcpy twice
 //   - the short texts of a frame (txTextOut)     vs  memset of the pixels of their boxes
 //   - a brush dot and a ring (txEllipse), the two separators (txLine), the bottom bar
 //     (txRectangle), and one whole shared canvas frame without the network: figures only
@@ -106,6 +106,30 @@ void BM_PresentRaiseAndRelease(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(kCanvasBytes));
 }
 BENCHMARK(BM_PresentRaiseAndRelease);
+
+void BM_PresentRaiseFromZero(benchmark::State& state) {
+    // Only the raise is timed; the release (which presents too) runs with the timer paused.
+    for (auto _ : state) {
+        txRaiseRedrawLock();
+        state.PauseTiming();
+        txReleaseRedrawLock();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_PresentRaiseFromZero);
+
+void BM_BaselineMemcpyCanvas(benchmark::State& state) {
+    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    std::vector<COLORREF> frame(std::size_t(kWidth) * kHeight, 0);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_BaselineMemcpyCanvas);
 
 void BM_BaselineMemcpyCanvasTwice(benchmark::State& state) {
     std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
