@@ -193,7 +193,7 @@ CommandResult runCommand(const std::vector<std::string>& argv,
         close(out[0]);
         return result;
     }
-    const auto deadline = Clock::now() + timeout;
+    auto deadline = Clock::now() + timeout;
     bool open = true;
     int raw = 0;
     bool reaped = false;
@@ -209,7 +209,11 @@ CommandResult runCommand(const std::vector<std::string>& argv,
         } else {
             sleepFor(5ms);
         }
-        if (!reaped && waitpid(pid, &raw, WNOHANG) == pid) reaped = true;
+        if (!reaped && waitpid(pid, &raw, WNOHANG) == pid) {
+            reaped = true;
+            // Something it started may hold the pipe open: take what comes soon, then stop.
+            deadline = std::min(deadline, Clock::now() + 200ms);
+        }
         if (reaped && !open) break;
     }
     close(out[0]);

@@ -56,6 +56,13 @@ TEST(Harness, WaitsTimeOutAndScopeEndKillsTheProcessGroup) {
 
     const CommandResult hung = runCommand({"sleep", "30"}, {}, 200ms);
     EXPECT_FALSE(hung.status.has_value());
+
+    // A command that leaves a helper holding its output open still returns soon after it ends.
+    const auto start = std::chrono::steady_clock::now();
+    const CommandResult detached = runCommand({"sh", "-c", "sleep 30 & echo done"}, {}, 10s);
+    EXPECT_TRUE(detached.ok());
+    EXPECT_EQ(detached.output, "done\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
 TEST(Harness, TwoDisplaysOfTheirOwnSizesAtOnce) {
