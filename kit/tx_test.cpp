@@ -46,8 +46,9 @@ void sendKey(SDL_Keycode key, bool down) {
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.windowID = windowThreadWindowId();
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    // The key code alone: the scancode table belongs to the window thread, and the kit reads
+    // only the key code.
     event.key.keysym.sym = key;
-    event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
     deliver(event);
 }
 

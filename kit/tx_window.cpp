@@ -51,8 +51,11 @@ HWND txCreateWindow(bool fullScreen, int width, int height) {
 
     std::atexit(endOfProcess);
 
-    for (int check = 0; check < kWindowChecks && !kit().ready; ++check) {
+    // Time spent on the kit's own full-screen question does not count: a user who takes more
+    // than a second to answer "run in a window" must get the window, not an error.
+    for (int check = 0; check < kWindowChecks && !kit().ready;) {
         if (windowThreadFailed()) break;
+        if (!windowThreadAsking()) ++check;
         std::this_thread::sleep_for(kWindowCheckInterval);
     }
     if (!kit().ready) {

@@ -43,6 +43,7 @@ struct ThreadState {
     std::string error;
     std::thread::id id;
 
+    std::atomic<bool> asking{false};  // the full-screen question waits for the user
     std::atomic<bool> quit{false};    // leave the event loop
     std::atomic<bool> ending{false};  // the process ends: present nothing more
     std::atomic<bool> tearDown{true};  // take the window down when the loop ends
@@ -102,11 +103,15 @@ void fail(const std::string& why) {
 }
 
 bool askForWindowInstead(int width, int height) {
+    ThreadState& s = state();
     const std::string question = "The display cannot switch to " + std::to_string(width) +
                                  " x " + std::to_string(height) +
                                  " full-screen. Run Quillo in a window instead?";
-    return kitMessageBox(nullptr, question.c_str(), "Quillo", MB_YESNO | MB_ICONQUESTION) ==
-           IDYES;
+    s.asking = true;
+    const int answer =
+        kitMessageBox(&kitWindow(), question.c_str(), "Quillo", MB_YESNO | MB_ICONQUESTION);
+    s.asking = false;
+    return answer == IDYES;
 }
 
 // Whether the display has a mode of exactly width x height with 32-bit pixels.
@@ -163,7 +168,7 @@ bool setUp(bool fullScreen, int width, int height) {
     if (fullScreen && !switchToFullScreen(window.sdlWindow, width, height)) {
         SDL_SetWindowFullscreen(window.sdlWindow, 0);
         if (!askForWindowInstead(width, height)) {
-            fail("The window was not opened: full-screen is not available.");
+            fail("Full-screen is not available, and running in a window was declined.");
             return false;
         }
         fullScreen = false;
@@ -315,6 +320,8 @@ std::string windowThreadError() {
     std::lock_guard<std::mutex> guard(state().mutex);
     return state().error;
 }
+
+bool windowThreadAsking() { return state().asking; }
 
 bool onWindowThread() {
     std::lock_guard<std::mutex> guard(state().mutex);

@@ -31,6 +31,9 @@ std::thread windowThreadStart(bool fullScreen, int width, int height);
 bool windowThreadFailed();
 std::string windowThreadError();
 
+// True while the thread waits for the user's answer to whether to run in a window instead.
+bool windowThreadAsking();
+
 bool onWindowThread();
 
 // Runs `job` on the window thread and returns once it has run. Returns false without running
