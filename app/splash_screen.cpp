@@ -21,7 +21,7 @@ struct CreditLine {
 
 constexpr CreditLine creditLines[] = {
     {"Vorlix entertainment", 75, 0, 40, 1},
-    {"(c) 2026 Vorlix entertainment. All rights reserved.", 35, 75, 30, 1},
+    {"(c)2026 All rights reserved", 35, 75, 30, 1},
     {"PRESENTS", 45, 110, 40, 2},
 };
 

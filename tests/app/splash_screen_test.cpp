@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int lineOneLength = 20;    // "Vorlix entertainment"
-constexpr int rightsLineLength = 51;  // "(c) 2026 Vorlix entertainment. All rights reserved."
+constexpr int rightsLineLength = 27;  // "(c)2026 All rights reserved"
 constexpr int lineThreeLength = 8;   // "PRESENTS"
 // Pause indexes: 0 the first hold, then one pause per letter of lines 1, 2 and 3, then the last hold.
 constexpr int firstLineThreePause = 1 + lineOneLength + rightsLineLength;
@@ -135,7 +135,7 @@ struct TypedLine {
 TEST_F(SplashTest, LettersSitAtFixedSpacingInWhite) {
     const TypedLine lines[] = {
         {"Vorlix entertainment", 250, 75, 40},
-        {"(c) 2026 Vorlix entertainment. All rights reserved.", 325, 35, 30},
+        {"(c)2026 All rights reserved", 325, 35, 30},
         {"PRESENTS", 360, 45, 40},
     };
     SplashScreen::run();
