@@ -8,6 +8,10 @@
 #include <functional>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "link/connection_setup.h"
@@ -103,21 +107,43 @@ std::thread holdEscapeUntil(const std::atomic<bool>& done, int afterMs) {
     });
 }
 
-// A death test's child runs the test body again up to its statement; what the parent already
-// holds (the port) must not be taken again there.
-bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
-
 int exactPixelsOf(COLORREF color) {
     int count = 0;
     for (COLORREF pixel : txtest::presentedFrame()) count += pixel == color ? 1 : 0;
     return count;
 }
 
+// A death test's child runs the test body again up to its statement; what the parent already
+// holds (the port) must not be taken again there.
+bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
+
+// The drawing port is one for the whole machine, and ctest's resource lock only keeps apart the
+// tests of one run: runs in other build trees take turns with these through a lock file.
+class DrawingPortTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (inDeathTestChild()) return;  // its parent holds the turn
+        lockFile = open("/tmp/quillo-drawing-port.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (lockFile >= 0) flock(lockFile, LOCK_EX);
+    }
+    void TearDown() override {
+        if (lockFile >= 0) close(lockFile);
+    }
+
+private:
+    int lockFile = -1;
+};
+
+class ConnectionSetupDeathTest : public DrawingPortTest {};
+class HostWait : public DrawingPortTest {};
+class HostAgainDeathTest : public DrawingPortTest {};
+class JoinedLink : public DrawingPortTest {};
+
 // --- Failed steps -------------------------------------------------------------------------
 
 // The holder allows address reuse itself (as a second copy hosting would), and still the host's
 // own reuse of the address does not let it share a port that is listened on.
-TEST(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
+TEST_F(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
     SOCKET holder = INVALID_SOCKET;
     if (!inDeathTestChild()) {
         holder = listenOnDrawingPort(1, true);
@@ -127,14 +153,14 @@ TEST(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
     if (holder != INVALID_SOCKET) closesocket(holder);
 }
 
-TEST(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
+TEST_F(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EXIT(ConnectionSetup::join("127.0.0.1"), testing::ExitedWithCode(3),
                 "Error: Connect error #10061!");
     EXPECT_LT(msSince(start), 10000);
 }
 
-TEST(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) {
+TEST_F(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) {
     for (const char* address : {"", "abc", "256.1.1.1", "1.2.3.4.5"}) {
         EXPECT_EXIT(ConnectionSetup::join(address), testing::ExitedWithCode(3),
                     "Error: Connect error #[0-9]+!")
@@ -143,9 +169,10 @@ TEST(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) 
 }
 
 // A listener whose accept queue is full drops new connection requests unanswered.
-class UnansweredHost : public testing::Test {
+class UnansweredHost : public DrawingPortTest {
 protected:
     void SetUp() override {
+        DrawingPortTest::SetUp();
         if (inDeathTestChild()) return;
         listener = listenOnDrawingPort(0, true, "127.0.0.1");
         ASSERT_NE(listener, INVALID_SOCKET);
@@ -156,6 +183,7 @@ protected:
     void TearDown() override {
         if (filler != INVALID_SOCKET) closesocket(filler);
         if (listener != INVALID_SOCKET) closesocket(listener);
+        DrawingPortTest::TearDown();
     }
     SOCKET listener = INVALID_SOCKET;
     SOCKET filler = INVALID_SOCKET;
@@ -181,7 +209,7 @@ TEST_F(UnansweredHost, JoiningGivesUpAfterTwentyOneSeconds) {
 
 // --- The host's wait ----------------------------------------------------------------------
 
-TEST(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
+TEST_F(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
     txtest::clearMessageBoxes();
     // A press from before the wait is no answer to it.
     txtest::setKey(VK_ESCAPE, true);
@@ -205,7 +233,7 @@ TEST(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
     closesocket(again);
 }
 
-TEST(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
+TEST_F(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
     // A mark that a cleared canvas would lose.
     txSetFillColor(0x0000FF);
     txSetColor(0x0000FF);
@@ -241,7 +269,7 @@ TEST(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
 // --- Linked -------------------------------------------------------------------------------
 
 // The host under test runs on its own thread; the test plays the joining peer.
-class HostedLink : public testing::Test {
+class HostedLink : public DrawingPortTest {
 protected:
     void startHost() {
         returned = false;
@@ -252,6 +280,7 @@ protected:
     }
     void TearDown() override {
         if (host.joinable()) host.join();
+        DrawingPortTest::TearDown();
     }
     std::thread host;
     std::atomic<bool> returned{false};
@@ -285,7 +314,7 @@ TEST_F(HostedLink, ALateJoinerIsRefusedAtOnceAndThePeerCanEndTheLink) {
 
 // The host closes its end of an ended link first, so the port is left in TIME_WAIT: the next
 // host must still bind. Run in a child, where a failed bind shows as its status and box.
-TEST(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
+TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
     auto twoHosts = [] {
         std::atomic<bool> returned{false};
         std::thread host([&] {
@@ -311,7 +340,7 @@ TEST(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
 }
 
 // The test plays the host; the side under test joins on its own thread.
-TEST(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
+TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     txtest::clearMessageBoxes();
     const SOCKET listener = listenOnDrawingPort(1, true);
     ASSERT_NE(listener, INVALID_SOCKET);
