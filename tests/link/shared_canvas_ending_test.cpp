@@ -1,5 +1,6 @@
 // How the shared canvas ends: "Exit" here, the peer's close notice, the peer gone without one,
 // the ending screen's key, and a peer that sends values no real peer would.
+#include <algorithm>
 #include <climits>
 
 #include "shared_canvas_peer.h"

@@ -1,8 +1,10 @@
 // The frames of the shared canvas, played against a test peer: the layout, where the own and
 // the friend's dots land and which pane keeps them, the pointer images, and the brush controls
 // as the messages carry them.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "shared_canvas_peer.h"
 
