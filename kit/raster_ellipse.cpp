@@ -41,10 +41,10 @@ Span rowSpan(const Box& box, std::int64_t row) {
     auto inside = [&](std::int64_t u) { return UInt128(u) * UInt128(u) * hh < bound; };
 
     // u runs over values of the parity of w + 1 up to w - 1. Start from the real-valued bound
-    // and settle the last step exactly; the estimate is within a step of the answer.
-    const long double real =
-        (long double)w * std::sqrt((long double)(h - v) * (long double)(h + v)) / (long double)h;
-    std::int64_t u = real >= (long double)(w - 1) ? w - 1 : std::int64_t(real);
+    // and settle the last step exactly; in double the estimate is off by far less than a step
+    // (relative error about 1e-15 on values below 2^31).
+    const double real = double(w) * std::sqrt(double(h - v) * double(h + v)) / double(h);
+    std::int64_t u = real >= double(w - 1) ? w - 1 : std::int64_t(real);
     if (((u ^ (w + 1)) & 1) != 0) {
         --u;
     }
