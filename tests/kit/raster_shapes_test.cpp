@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -222,6 +224,52 @@ TEST(RasterEllipse, MatchesThePixelByPixelRuleForEveryBoxUpToFourteenAndOffTheEd
                     ASSERT_EQ(ellipseArt(12, 10, px + bw, py + bh, px, py), expected)
                         << "reversed " << bw << "x" << bh << " at " << px << "," << py;
                 }
+            }
+        }
+    }
+}
+
+TEST(RasterEllipse, HugeBoxesFollowThePixelRuleExactlyWhereTheirEdgeCrossesTheImage) {
+    // Sides from 1 to 2^31 - 1, placed so that the left end or the top end of the ellipse lies
+    // on or near a 64 x 48 image; each pixel is checked with the exact centre test.
+    __extension__ typedef unsigned __int128 U128;
+    std::mt19937_64 random(2024);
+    auto side = [&] {  // spread evenly over the orders of magnitude
+        const int bits = int(random() % 31) + 1;
+        return std::int64_t(random() % (std::uint64_t(1) << bits)) | 1;
+    };
+    for (int k = 0; k < 400; ++k) {
+        const std::int64_t w = side() + std::int64_t(random() % 2);
+        const std::int64_t h = side() + std::int64_t(random() % 2);
+        const std::int64_t jitter = std::int64_t(random() % 61) - 30;
+        std::int64_t left, top;
+        if (k % 2 == 0) {  // the left end, near the middle rows
+            left = std::int64_t(random() % 70) - 5;
+            top = 24 - h / 2 + jitter;
+        } else {           // the top end, near the middle columns
+            top = std::int64_t(random() % 55) - 5;
+            left = 32 - w / 2 + jitter;
+        }
+        if (left < -(std::int64_t(1) << 30) || left + w > (std::int64_t(1) << 30) ||
+            top < -(std::int64_t(1) << 30) || top + h > (std::int64_t(1) << 30)) {
+            continue;  // beyond the range the ellipse holds its corners to
+        }
+        TxImage image(64, 48);
+        raster::ellipse(image, double(left), double(top), double(left + w), double(top + h),
+                        CLR_INVALID, kBrush);
+        for (int y = 0; y < 48; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                bool in = false;
+                if (x >= left && x < left + w && y >= top && y < top + h) {
+                    const std::int64_t u = 2 * (x - left) + 1 - w;
+                    const std::int64_t v = 2 * (y - top) + 1 - h;
+                    const U128 uu = U128(u < 0 ? -u : u), vv = U128(v < 0 ? -v : v);
+                    const U128 ww = U128(w), hh = U128(h);
+                    in = uu * uu * hh * hh + vv * vv * ww * ww < ww * ww * hh * hh;
+                }
+                ASSERT_EQ(image.row(y)[x] == kBrush, in)
+                    << "box " << left << "," << top << " " << w << "x" << h << " pixel " << x
+                    << "," << y;
             }
         }
     }
