@@ -90,8 +90,8 @@ struct Frame {
 // with exactly six decimals (or inf/nan), separated by white space. The radius ends after its
 // sixth decimal, which is what separates two messages that arrive in one receive.
 Frame frameStateText(const char* b, int n) {
-    constexpr Frame unframed{FrameKind::Unframed, 0, false};
-    constexpr Frame partial{FrameKind::Partial, 0, false};
+    static constexpr Frame unframed{FrameKind::Unframed, 0, false};
+    static constexpr Frame partial{FrameKind::Partial, 0, false};
     // Checked before every b[i]: a message longer than any sender prints is no message, and
     // bytes that end here may still be completed.
     auto stop = [n](int at) -> std::optional<Frame> {
