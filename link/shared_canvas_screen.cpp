@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
+#include "app/screen_frame.h"
 #include "link/palette_brush.h"
 #include "link/peer_messages.h"
 #include "platform/win_console.h"
@@ -131,7 +132,7 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
 
         // 13-14. Pointer images, after the store so they never enter a pane.
         drawPointerCursorAt(friendX, friendY);
-        if (appState.fullScreen) drawPointerCursor(txMouseX(), txMouseY());
+        drawOwnPointer();
 
         // 15. Cover what 11-14 drew over the shown part of the left pane.
         showOwnPane();
