@@ -1,6 +1,7 @@
 // Ellipses: each row's span is computed exactly from the inside test, so a row costs the same
 // whatever the size of the ellipse, and only rows on the image are visited.
 #include <cmath>
+#include <cstring>
 
 #include "kit/raster.h"
 #include "kit/raster_coord.h"
@@ -88,35 +89,58 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
     if (firstRow > lastRow || box.left >= image.width || box.left + box.w <= 0) {
         return;
     }
+    // A row drawn in full (fill or no outline) that has the same segments as the row above it
+    // is a copy of that row: big dots are mostly such rows, and memcpy outruns a fill loop.
+    const bool solidRows = hasFill || !hasOutline;
+    struct Segments {
+        std::int64_t left, innerLeft, innerRight, right;
+        bool operator==(const Segments&) const = default;
+    };
+    const COLORREF* previousRow = nullptr;
+    Segments previous{};
     Span above = rowSpan(box, firstRow - 1);
     Span current = rowSpan(box, firstRow);
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
         const Span below = rowSpan(box, y + 1);
+        COLORREF* row = image.row(int(y));
+        const COLORREF* drawn = nullptr;
         if (!current.empty()) {
-            COLORREF* row = image.row(int(y));
-            if (!hasOutline) {
-                fillSpan(row, image.width, current.left, current.right, brush);
-            } else {
-                // Inside pixels: not at either end of the row and covered above and below.
-                std::int64_t innerLeft = current.left + 1;
-                std::int64_t innerRight = current.right - 1;
+            // Inside pixels: not at either end of the row and covered above and below.
+            std::int64_t innerLeft = current.left;
+            std::int64_t innerRight = current.right;
+            if (hasOutline) {
+                innerLeft = current.left + 1;
+                innerRight = current.right - 1;
                 if (above.empty() || below.empty()) {
                     innerRight = innerLeft - 1;
                 } else {
                     innerLeft = std::max({innerLeft, above.left, below.left});
                     innerRight = std::min({innerRight, above.right, below.right});
                 }
-                if (innerLeft > innerRight) {
-                    fillSpan(row, image.width, current.left, current.right, pen);
-                } else {
-                    fillSpan(row, image.width, current.left, innerLeft - 1, pen);
-                    if (hasFill) {
-                        fillSpan(row, image.width, innerLeft, innerRight, brush);
-                    }
-                    fillSpan(row, image.width, innerRight + 1, current.right, pen);
+                if (innerLeft > innerRight) {  // all outline
+                    innerLeft = current.right + 1;
+                    innerRight = current.right;
                 }
             }
+            const Segments segments{current.left, innerLeft, innerRight, current.right};
+            if (solidRows && previousRow != nullptr && segments == previous) {
+                const std::int64_t from = std::max<std::int64_t>(current.left, 0);
+                const std::int64_t to = std::min<std::int64_t>(current.right, image.width - 1);
+                if (from <= to) {
+                    std::memcpy(row + from, previousRow + from,
+                                std::size_t(to - from + 1) * sizeof(COLORREF));
+                }
+            } else {
+                fillSpan(row, image.width, current.left, innerLeft - 1, pen);
+                if (hasFill || !hasOutline) {
+                    fillSpan(row, image.width, innerLeft, innerRight, brush);
+                }
+                fillSpan(row, image.width, innerRight + 1, current.right, pen);
+            }
+            drawn = row;
+            previous = segments;
         }
+        previousRow = drawn;
         above = current;
         current = below;
     }
