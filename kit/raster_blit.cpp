@@ -57,11 +57,19 @@ void copyBlock(TxImage& dest, double x, double y, double width, double height,
     const std::size_t bytes = std::size_t(b.width) * sizeof(COLORREF);
     // Within one image, a block moving down is copied bottom row first so that no source row
     // is overwritten before it is read; memmove settles overlap within a row.
-    const bool bottomUp = &dest == &src && b.destY > b.srcY;
-    for (std::int64_t i = 0; i < b.height; ++i) {
-        const std::int64_t r = bottomUp ? b.height - 1 - i : i;
-        std::memmove(dest.row(int(b.destY + r)) + b.destX, src.row(int(b.srcY + r)) + b.srcX,
-                     bytes);
+    if (&dest != &src) {
+        // Two images never overlap; memcpy is a little faster than memmove.
+        for (std::int64_t r = 0; r < b.height; ++r) {
+            std::memcpy(dest.row(int(b.destY + r)) + b.destX, src.row(int(b.srcY + r)) + b.srcX,
+                        bytes);
+        }
+    } else {
+        const bool bottomUp = b.destY > b.srcY;
+        for (std::int64_t i = 0; i < b.height; ++i) {
+            const std::int64_t r = bottomUp ? b.height - 1 - i : i;
+            std::memmove(dest.row(int(b.destY + r)) + b.destX,
+                         src.row(int(b.srcY + r)) + b.srcX, bytes);
+        }
     }
     detail::countWork(std::uint64_t(b.height));
 }
