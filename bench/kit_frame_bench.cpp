@@ -1,5 +1,6 @@
 // What one frame of a screen costs in the kit, each figure next to a plain memset or memcpy of
-// the same number of bytes, measured in the same run, as its baseline:
+// the same bytes (on the kit's own canvas and pane memory, written directly), measured in the
+// same run, as its baseline:
 //   - txClear of the 800 x 600 canvas            vs  memset of 800 x 600 pixels
 //   - txBitBlt of a 400 x 500 pane block         vs  memcpy of 400 x 500 pixels (one block, and
 //                                                    row by row with the canvas's stride)
@@ -47,10 +48,11 @@ void BM_TxClear(benchmark::State& state) {
 BENCHMARK(BM_TxClear);
 
 void BM_BaselineMemsetCanvas(benchmark::State& state) {
-    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    Composing composing;
+    COLORREF* canvas = txDC()->pixels.data();
     for (auto _ : state) {
-        std::memset(canvas.data(), 0, kCanvasBytes);
-        benchmark::DoNotOptimize(canvas.data());
+        std::memset(canvas, 0, kCanvasBytes);
+        benchmark::DoNotOptimize(canvas);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
@@ -71,30 +73,36 @@ void BM_TxBitBlt400x500(benchmark::State& state) {
 BENCHMARK(BM_TxBitBlt400x500);
 
 void BM_BaselineMemcpyBlock(benchmark::State& state) {
-    std::vector<COLORREF> from(std::size_t(kBlockW) * kBlockH, 1);
-    std::vector<COLORREF> to(std::size_t(kBlockW) * kBlockH, 0);
+    // The same number of bytes in one piece, from a pane's pixels to the canvas's.
+    Composing composing;
+    HDC pane = txCreateCompatibleDC(401, 501);
+    COLORREF* canvas = txDC()->pixels.data();
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kBlockBytes);
-        benchmark::DoNotOptimize(to.data());
+        std::memcpy(canvas, pane->pixels.data(), kBlockBytes);
+        benchmark::DoNotOptimize(canvas);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlockBytes));
+    txDeleteDC(pane);
 }
 BENCHMARK(BM_BaselineMemcpyBlock);
 
 void BM_BaselineMemcpyBlockRows(benchmark::State& state) {
-    // The same block between images of the pane's and the canvas's widths, a row at a time.
-    std::vector<COLORREF> pane(std::size_t(401) * 501, 1);
-    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 0);
+    // The same block from a pane to the canvas, a row at a time, as the kit must copy it.
+    Composing composing;
+    HDC pane = txCreateCompatibleDC(401, 501);
+    COLORREF* canvas = txDC()->pixels.data();
+    const COLORREF* from = pane->pixels.data();
     for (auto _ : state) {
         for (int y = 0; y < kBlockH; ++y) {
-            std::memcpy(canvas.data() + std::size_t(y) * kWidth + 401,
-                        pane.data() + std::size_t(y) * 401, kBlockW * sizeof(COLORREF));
+            std::memcpy(canvas + std::size_t(y) * kWidth + 401, from + std::size_t(y) * 401,
+                        kBlockW * sizeof(COLORREF));
         }
-        benchmark::DoNotOptimize(canvas.data());
+        benchmark::DoNotOptimize(canvas);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBlockBytes));
+    txDeleteDC(pane);
 }
 BENCHMARK(BM_BaselineMemcpyBlockRows);
 
@@ -120,10 +128,11 @@ void BM_PresentRaiseFromZero(benchmark::State& state) {
 BENCHMARK(BM_PresentRaiseFromZero);
 
 void BM_BaselineMemcpyCanvas(benchmark::State& state) {
-    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    // The canvas into a frame of its size, as a presentation copies it.
+    const COLORREF* canvas = txDC()->pixels.data();
     std::vector<COLORREF> frame(std::size_t(kWidth) * kHeight, 0);
     for (auto _ : state) {
-        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        std::memcpy(frame.data(), canvas, kCanvasBytes);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -132,12 +141,12 @@ void BM_BaselineMemcpyCanvas(benchmark::State& state) {
 BENCHMARK(BM_BaselineMemcpyCanvas);
 
 void BM_BaselineMemcpyCanvasTwice(benchmark::State& state) {
-    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    const COLORREF* canvas = txDC()->pixels.data();
     std::vector<COLORREF> frame(std::size_t(kWidth) * kHeight, 0);
     for (auto _ : state) {
-        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        std::memcpy(frame.data(), canvas, kCanvasBytes);
         benchmark::ClobberMemory();
-        std::memcpy(frame.data(), canvas.data(), kCanvasBytes);
+        std::memcpy(frame.data(), canvas, kCanvasBytes);
         benchmark::DoNotOptimize(frame.data());
         benchmark::ClobberMemory();
     }
@@ -173,7 +182,7 @@ void BM_TxTextOutFrameTexts(benchmark::State& state) {
 BENCHMARK(BM_TxTextOutFrameTexts);
 
 void BM_BaselineMemsetTextBoxes(benchmark::State& state) {
-    // Each text's box (txGetTextExtent) set a row at a time in a canvas-sized buffer.
+    // Each text's box (txGetTextExtent) set a row at a time on the canvas.
     struct Box {
         int x, y, w, h;
     };
@@ -183,7 +192,8 @@ void BM_BaselineMemsetTextBoxes(benchmark::State& state) {
         const SIZE size = txGetTextExtent(t.text);
         boxes.push_back({t.x, t.y, int(size.cx), int(size.cy)});
     }
-    std::vector<COLORREF> canvas(std::size_t(kWidth) * kHeight, 1);
+    Composing composing;
+    COLORREF* canvas = txDC()->pixels.data();
     std::int64_t bytes = 0;
     for (const Box& b : boxes) {
         bytes += std::int64_t(b.w) * b.h * std::int64_t(sizeof(COLORREF));
@@ -192,11 +202,11 @@ void BM_BaselineMemsetTextBoxes(benchmark::State& state) {
         for (const Box& b : boxes) {
             for (int y = b.y; y < b.y + b.h && y < kHeight; ++y) {
                 const int w = b.x + b.w <= kWidth ? b.w : kWidth - b.x;
-                std::memset(canvas.data() + std::size_t(y) * kWidth + std::size_t(b.x), 0,
+                std::memset(canvas + std::size_t(y) * kWidth + std::size_t(b.x), 0,
                             std::size_t(w) * sizeof(COLORREF));
             }
         }
-        benchmark::DoNotOptimize(canvas.data());
+        benchmark::DoNotOptimize(canvas);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
