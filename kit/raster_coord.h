@@ -1,4 +1,5 @@
-// Private to the rasteriser: turning caller coordinates into integers it can compute with.
+// Private to the kit (the rasteriser and the text): turning caller coordinates into integers
+// it can compute with.
 // Every value a caller may pass (huge, infinite, NaN) ends up either rejected or inside a range
 // where the arithmetic of the primitive cannot overflow.
 #pragma once

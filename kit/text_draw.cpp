@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/raster_coord.h"
+
 namespace {
 
 constexpr std::int64_t kCoordinateLimit = std::int64_t(1) << 40;
@@ -23,17 +25,7 @@ COLORREF blend(COLORREF pixel, COLORREF color, unsigned coverage) {
 }  // namespace
 
 bool kitTextCoordinate(double value, std::int64_t& out) {
-    if (std::isnan(value)) {
-        return false;
-    }
-    if (value >= double(kCoordinateLimit)) {
-        out = kCoordinateLimit;
-    } else if (value <= -double(kCoordinateLimit)) {
-        out = -kCoordinateLimit;
-    } else {
-        out = std::int64_t(value);
-    }
-    return true;
+    return raster::detail::cutCoordinate(value, kCoordinateLimit, out);
 }
 
 void kitBlendGlyph(TxImage& image, std::int64_t x, std::int64_t y, const GlyphMask& glyph,
