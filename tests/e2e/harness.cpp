@@ -490,13 +490,6 @@ Program::Program(const Display& display, const std::vector<std::string>& argv,
     const int outFd = open(stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int errFd = open(stderrPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> overrides = {"DISPLAY=" + display.name()};
-    // Sanitized builds: the system libraries' lifelong allocations are no leaks of ours, and
-    // undefined behaviour ends the program. Settings already in the environment win.
-    for (const char* entry : {"LSAN_OPTIONS=suppressions=" E2E_LSAN_SUPPRESSIONS ":print_suppressions=0",
-                              "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"}) {
-        const std::string text(entry);
-        if (std::getenv(text.substr(0, text.find('=')).c_str()) == nullptr) overrides.push_back(text);
-    }
     overrides.insert(overrides.end(), environment.begin(), environment.end());
     // The program must reach this X server, not a Wayland compositor or SDL's dummy driver,
     // unless the caller asks for one.
