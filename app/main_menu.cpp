@@ -6,7 +6,7 @@
 #include "app/options_dialog.h"
 #include "app/screen_frame.h"
 #include "kit/tx.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/push_button.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/settings_file.h"
 #include "kit/tx.h"
 #include "platform/win_messagebox.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/push_button.h"
 #include "widgets/radio_button.h"
 #include "widgets/radio_group.h"

@@ -9,7 +9,7 @@
 #include "link/peer_messages.h"
 #include "platform/win_console.h"
 #include "platform/win_keys.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/push_button.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/text_label.h"
 
 struct RadioButton {

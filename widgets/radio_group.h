@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/win_types.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/radio_button.h"
 #include "widgets/text_label.h"
 

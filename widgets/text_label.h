@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/win_types.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 
 // A plain value holding no pointers: copying a label (or a widget holding one) copies its text.
 // Owners write x, y, color and highlighted directly between draws.

@@ -9,7 +9,7 @@
 #include "kit/tx_test.h"
 #include "link/palette_brush.h"
 #include "platform/win_keys.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 #include "widgets/push_button.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
-#include "widgets/font_spec.h"
+#include "widgets/font_description.h"
 
 class WidgetTest : public ::testing::Test {
 protected:
