@@ -39,6 +39,23 @@ inline bool cutCoordinate(double value, std::int64_t limit, std::int64_t& out) {
     return true;
 }
 
+// A box as a caller gives it: the corners cut toward zero, held within [-limit, limit] and put
+// in order, so left <= right and top <= bottom; right and bottom are the left-out edges.
+struct CutBox {
+    std::int64_t left, top, right, bottom;
+};
+
+// False (and `box` untouched) when a corner is NaN.
+inline bool cutBox(double x0, double y0, double x1, double y1, std::int64_t limit, CutBox& box) {
+    std::int64_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!cutCoordinate(x0, limit, ax) || !cutCoordinate(y0, limit, ay) ||
+        !cutCoordinate(x1, limit, bx) || !cutCoordinate(y1, limit, by)) {
+        return false;
+    }
+    box = {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+    return true;
+}
+
 // What a pixel holds: the colour's low 24 bits (images keep the top byte 0).
 inline COLORREF pixelValue(COLORREF color) { return color & 0x00FFFFFFu; }
 

@@ -69,13 +69,12 @@ Span rowSpan(const Box& box, std::int64_t row) {
 void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORREF outline,
              COLORREF fill) {
     using namespace detail;
-    std::int64_t ax = 0, ay = 0, bx = 0, by = 0;
-    if (!cutCoordinate(x0, kEllipseLimit, ax) || !cutCoordinate(y0, kEllipseLimit, ay) ||
-        !cutCoordinate(x1, kEllipseLimit, bx) || !cutCoordinate(y1, kEllipseLimit, by)) {
+    CutBox corners{};
+    if (!cutBox(x0, y0, x1, y1, kEllipseLimit, corners)) {
         return;
     }
-    const Box box{std::min(ax, bx), std::min(ay, by), std::max(ax, bx) - std::min(ax, bx),
-                  std::max(ay, by) - std::min(ay, by)};
+    const Box box{corners.left, corners.top, corners.right - corners.left,
+                  corners.bottom - corners.top};
     const bool hasOutline = outline != CLR_INVALID;
     const bool hasFill = fill != CLR_INVALID;
     if (box.w == 0 || box.h == 0 || (!hasOutline && !hasFill)) {

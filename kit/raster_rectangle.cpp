@@ -9,16 +9,15 @@ namespace raster {
 void rectangle(TxImage& image, double x0, double y0, double x1, double y1, COLORREF outline,
                COLORREF fill) {
     using namespace detail;
-    std::int64_t ax = 0, ay = 0, bx = 0, by = 0;
-    if (!cutCoordinate(x0, kCoordLimit, ax) || !cutCoordinate(y0, kCoordLimit, ay) ||
-        !cutCoordinate(x1, kCoordLimit, bx) || !cutCoordinate(y1, kCoordLimit, by)) {
+    CutBox box{};
+    if (!cutBox(x0, y0, x1, y1, kCoordLimit, box)) {
         return;
     }
     // Inclusive pixel bounds of the box.
-    const std::int64_t left = std::min(ax, bx);
-    const std::int64_t right = std::max(ax, bx) - 1;
-    const std::int64_t top = std::min(ay, by);
-    const std::int64_t bottom = std::max(ay, by) - 1;
+    const std::int64_t left = box.left;
+    const std::int64_t right = box.right - 1;
+    const std::int64_t top = box.top;
+    const std::int64_t bottom = box.bottom - 1;
     if (left > right || top > bottom || left >= image.width || right < 0) {
         return;
     }
