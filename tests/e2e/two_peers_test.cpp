@@ -2,15 +2,13 @@
 // people would link them: one hosts, the other joins 127.0.0.1; both draw at once; a colour
 // picked from the palette arrives in that colour; "Exit" on one side shows
 // "Client disconnected" on the other, a key ends it, and both end with status 0.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "../support/drawing_port_turn.h"
 #include "harness.h"
 
 using namespace e2e;
@@ -53,23 +51,6 @@ bool endingShown(const Screenshot& shot) {
     return shot.pixel(75, 550) == black && shot.pixel(400, 250) == black &&
            shot.count(100, 260, 700, 340, green, 40) > 200;
 }
-
-// The drawing port is one per machine: runs in other build trees take turns with this one
-// through the lock file the link's tests use too (ctest's lock covers one run only).
-class DrawingPortTurn {
-public:
-    DrawingPortTurn() : file_(open("/tmp/quillo-drawing-port.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666)) {
-        if (file_ >= 0) flock(file_, LOCK_EX);
-    }
-    ~DrawingPortTurn() {
-        if (file_ >= 0) close(file_);
-    }
-    DrawingPortTurn(const DrawingPortTurn&) = delete;
-    DrawingPortTurn& operator=(const DrawingPortTurn&) = delete;
-
-private:
-    int file_;
-};
 
 // Pixels that are not black in the box [x0, x1) x [y0, y1).
 int inkIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {

@@ -6,11 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "kit/tx.h"
 #include "kit/tx_test.h"
@@ -19,6 +17,7 @@
 #include "link/peer_messages.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
+#include "support/drawing_port_turn.h"
 
 namespace {
 
@@ -117,21 +116,15 @@ int exactPixelsOf(COLORREF color) {
 // holds (the port) must not be taken again there.
 bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
-// The drawing port is one for the whole machine, and ctest's resource lock only keeps apart the
-// tests of one run: runs in other build trees take turns with these through a lock file.
 class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (inDeathTestChild()) return;  // its parent holds the turn
-        lockFile = open("/tmp/quillo-drawing-port.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        if (lockFile >= 0) flock(lockFile, LOCK_EX);
+        if (!inDeathTestChild()) turn.emplace();  // a death test's parent holds the turn
     }
-    void TearDown() override {
-        if (lockFile >= 0) close(lockFile);
-    }
+    void TearDown() override { turn.reset(); }
 
 private:
-    int lockFile = -1;
+    std::optional<DrawingPortTurn> turn;
 };
 
 class ConnectionSetupDeathTest : public DrawingPortTest {};
