@@ -8,8 +8,8 @@
 #include <mutex>
 
 #include "kit/tx_test.h"
+#include "kit/win_messagebox.h"
 #include "kit/window_thread.h"
-#include "platform/win_messagebox.h"
 
 namespace {
 

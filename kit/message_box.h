@@ -6,7 +6,7 @@
 
 #include "platform/win_types.h"
 
-// See MessageBoxA (platform/win_messagebox.h). Null text or caption count as empty.
+// See MessageBoxA (kit/win_messagebox.h). Null text or caption count as empty.
 int kitMessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // The kit's own error box (caption, text), then the end of the process with status 1.

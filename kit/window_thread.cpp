@@ -15,8 +15,8 @@
 #include "kit/message_box.h"
 #include "kit/presenter.h"
 #include "kit/redraw_lock.h"
+#include "kit/win_messagebox.h"
 #include "kit/window_events.h"
-#include "platform/win_messagebox.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "app/app_state.h"
 #include "app/settings_file.h"
 #include "kit/tx_test.h"
-#include "platform/win_messagebox.h"
-#include "screen_driver.h"
+#include "kit/win_messagebox.h"
 #include "named_rows.h"
+#include "screen_driver.h"
 #include "working_dir.h"
 
 namespace {

@@ -27,9 +27,9 @@
 #include <cstring>
 
 #include "kit/tx.h"
-#include "platform/win_console.h"
+#include "kit/win_console.h"
+#include "kit/win_messagebox.h"
 #include "platform/win_keys.h"
-#include "platform/win_messagebox.h"
 #include "platform/win_sync.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "kit/kit_state.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
-#include "platform/win_console.h"
+#include "kit/win_console.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "kit/tx.h"
 #include "kit/tx_test.h"
+#include "kit/win_console.h"
+#include "kit/win_messagebox.h"
 #include "kit/window_thread.h"
-#include "platform/win_console.h"
-#include "platform/win_messagebox.h"
 #include "platform/win_sync.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/win_console.h"
+#include "kit/win_console.h"
 
 #include "kit/console.h"
 

@@ -1,4 +1,4 @@
-#include "platform/win_messagebox.h"
+#include "kit/win_messagebox.h"
 
 #include "kit/message_box.h"
 

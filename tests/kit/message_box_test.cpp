@@ -3,7 +3,7 @@
 
 #include "kit/tx.h"
 #include "kit/tx_test.h"
-#include "platform/win_messagebox.h"
+#include "kit/win_messagebox.h"
 
 namespace {
 
