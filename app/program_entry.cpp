@@ -5,15 +5,22 @@
 #include "app/main_menu.h"
 #include "app/pointer_cursor.h"
 #include "app/settings_file.h"
+#include "app/shared_canvas_screen.h"
 #include "app/splash_screen.h"
 #include "kit/tx.h"
+#include "kit/win_console.h"
 #include "link/connection_setup.h"
-#include "platform/win_console.h"
 
 void promptForAddress(char (&address)[108]) {
     consoleWrite("Enter IP: ");
     if (!consoleReadLine(address, int(sizeof address))) address[0] = '\0';
     consoleClear();
+}
+
+void drawOnLink(SOCKET linked) {
+    if (linked == INVALID_SOCKET) return;
+    SharedCanvasScreen::run(linked);
+    ConnectionSetup::finish(linked);
 }
 
 int runProgram() {
@@ -27,13 +34,15 @@ int runProgram() {
 
     txSetFillColor(0x000000);
     txClear();
+    SOCKET linked = INVALID_SOCKET;
     if (choice == SCREEN_HOST) {
-        ConnectionSetup::host();
+        linked = ConnectionSetup::host();
     } else {
         char address[108] = {};
         promptForAddress(address);
-        ConnectionSetup::join(address);
+        linked = ConnectionSetup::join(address);
     }
+    drawOnLink(linked);
 
     releaseKitResources();
     return 0;

@@ -2,6 +2,8 @@
 // the end of the shared canvas. There is no way back to the menu.
 #pragma once
 
+#include "platform/win_sockets.h"
+
 // Reads the settings, opens the 800 x 600 canvas window in the stored mode, loads the pointer
 // image, runs the splash and the main menu, then hosts or joins one link and its shared canvas,
 // releases the kit's resources and returns 0. The menu's "Exit" and failed socket steps end
@@ -13,3 +15,7 @@ int runProgram();
 // and dropped; not validated), then wipes the console. When input has ended before a line was
 // read the address is empty, which the join's connect then refuses.
 void promptForAddress(char (&address)[108]);
+
+// Runs the shared canvas on a socket the connection set-up linked, then lets the link go.
+// Nothing happens for INVALID_SOCKET (the host's wait was given up).
+void drawOnLink(SOCKET linked);

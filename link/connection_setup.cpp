@@ -5,10 +5,9 @@
 #include <cstdlib>
 
 #include "kit/tx.h"
+#include "kit/win_messagebox.h"
 #include "link/drawing_port.h"
-#include "link/shared_canvas_screen.h"
 #include "platform/win_keys.h"
-#include "platform/win_messagebox.h"
 #include "platform/win_sockets.h"
 
 namespace {
@@ -159,7 +158,7 @@ bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
 
 }  // namespace
 
-void ConnectionSetup::host() {
+SOCKET ConnectionSetup::host() {
     startSockets();
     const SOCKET listening = makeSocket();
 #ifndef _WIN32
@@ -179,21 +178,18 @@ void ConnectionSetup::host() {
     if (linked == INVALID_SOCKET) {
         WSACleanup();
         closesocket(listening);
-        return;
+        return INVALID_SOCKET;
     }
     // One peer only: a late joiner is refused at once instead of left waiting.
     closesocket(listening);
 
     txSetFillColor(0x000000);
-    SharedCanvasScreen::run(linked);
-
-    WSACleanup();
-    closesocket(linked);
+    return linked;
 }
 
-void ConnectionSetup::join(const char* address) { join(address, connectTimeoutMs); }
+SOCKET ConnectionSetup::join(const char* address) { return join(address, connectTimeoutMs); }
 
-void ConnectionSetup::join(const char* address, int timeoutMs) {
+SOCKET ConnectionSetup::join(const char* address, int timeoutMs) {
     startSockets();
     const SOCKET linked = makeSocket();
     const sockaddr_in peer = drawingPortAddress(inet_addr(address != nullptr ? address : ""));
@@ -202,8 +198,12 @@ void ConnectionSetup::join(const char* address, int timeoutMs) {
     txSetFillColor(0x000000);
     txClear();
     txSelectFont("Papyrus", 22, 0, 0, false, false, false);
-    SharedCanvasScreen::run(linked);
+    return linked;
+}
 
+void ConnectionSetup::finish(SOCKET linked) {
+    if (linked == INVALID_SOCKET) return;
+    // Sockets are shut down before the link is closed, as the program always did.
     WSACleanup();
     closesocket(linked);
 }

@@ -9,7 +9,7 @@
 #include <optional>
 #include <thread>
 
-
+#include "app/program_entry.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "link/connection_setup.h"
@@ -210,7 +210,7 @@ TEST_F(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
     std::atomic<bool> returned{false};
     const auto start = Clock::now();
     std::thread user = holdEscapeUntil(returned, 400);
-    ConnectionSetup::host();
+    EXPECT_EQ(ConnectionSetup::host(), INVALID_SOCKET);
     const long long waited = msSince(start);
     returned = true;
     user.join();
@@ -234,7 +234,7 @@ TEST_F(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
     txSetFillColor(0x000000);
     std::atomic<bool> returned{false};
     std::thread user = holdEscapeUntil(returned, 300);
-    ConnectionSetup::host();
+    EXPECT_EQ(ConnectionSetup::host(), INVALID_SOCKET);
     returned = true;
     user.join();
     std::this_thread::sleep_for(100ms);  // the window presents the canvas every 10 ms
@@ -267,7 +267,7 @@ protected:
     void startHost() {
         returned = false;
         host = std::thread([this] {
-            ConnectionSetup::host();
+            drawOnLink(ConnectionSetup::host());
             returned = true;
         });
     }
@@ -311,7 +311,7 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
     auto twoHosts = [] {
         std::atomic<bool> returned{false};
         std::thread host([&] {
-            ConnectionSetup::host();
+            drawOnLink(ConnectionSetup::host());
             returned = true;
         });
         const SOCKET peer = connectWhenHostListens();
@@ -323,7 +323,7 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
 
         std::atomic<bool> secondReturned{false};
         std::thread user = holdEscapeUntil(secondReturned, 300);
-        ConnectionSetup::host();
+        if (ConnectionSetup::host() != INVALID_SOCKET) std::exit(12);
         secondReturned = true;
         user.join();
         std::fprintf(stderr, "hosted twice\n");
@@ -339,7 +339,7 @@ TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     ASSERT_NE(listener, INVALID_SOCKET);
     std::atomic<bool> returned{false};
     std::thread joiner([&] {
-        ConnectionSetup::join("127.0.0.1");
+        drawOnLink(ConnectionSetup::join("127.0.0.1"));
         returned = true;
     });
     const SOCKET peer = accept(listener, nullptr, nullptr);

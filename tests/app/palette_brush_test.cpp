@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/palette_brush.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
-#include "link/palette_brush.h"
 #include "platform/win_keys.h"
 #include "widgets/font_description.h"
 #include "widgets/push_button.h"

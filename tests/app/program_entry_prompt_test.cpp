@@ -10,7 +10,7 @@
 
 #include "app/program_entry.h"
 #include "kit/tx_test.h"
-#include "platform/win_console.h"
+#include "kit/win_console.h"
 
 namespace {
 

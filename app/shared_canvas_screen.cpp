@@ -1,13 +1,13 @@
-#include "link/shared_canvas_screen.h"
+#include "app/shared_canvas_screen.h"
 
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 #include "app/screen_frame.h"
-#include "link/palette_brush.h"
+#include "kit/win_console.h"
 #include "link/peer_messages.h"
-#include "platform/win_console.h"
 #include "platform/win_keys.h"
 #include "widgets/font_description.h"
 #include "widgets/push_button.h"
@@ -83,26 +83,28 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     PushButton minusButton("-", width() - 150, height() - 49, 50, 50, font);
 
     for (;;) {
-        // 1. Exit, before anything is drawn or received.
+        // Exit is tested before anything is drawn or received, so the peer gets the close
+        // notice instead of a frame it would wait to answer.
         if (exitButton.isPressed()) {
             sendCloseNotice(socket);
             return;
         }
-        // 2-4. Compose a fresh frame on a black canvas, the own drawing first.
+        // A fresh frame on a black canvas, the own drawing first, so the own dot lands on it.
         txRaiseRedrawLock();
         txSetColor(black);
         txSetFillColor(black);
         txClear();
         showOwnPane();
 
-        // 5. The snapshot used for the own dot, the message and the palette pick.
+        // One snapshot of button, pointer and brush serves the own dot, the message and the
+        // palette pick, so the peer draws exactly what this side drew.
         const bool leftDown = GetAsyncKeyState(VK_LBUTTON) != 0;
         const int pointerX = txMouseX();
         const int pointerY = txMouseY();
         const COLORREF brushColor = appState.brushColor;
         const float brushRadius = appState.brushRadius;
 
-        // 6-7. The own dot goes onto the canvas and the left area back into the pane.
+        // The own dot goes onto the canvas, and the left area back into the own pane.
         if (leftDown) {
             txSetColor(brushColor);
             txSetFillColor(brushColor);
@@ -110,17 +112,18 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         }
         txBitBlt(ownPaneImage, 0, 0, width() / 2 - 1, height() - 100, txDC(), 0, 0);
 
-        // 8. The friend's drawing so far.
+        // The friend's drawing so far, under the dot the peer's message may add.
         txBitBlt(txDC(), width() / 2 + 1, 0, width() / 2, height() - 100, friendPaneImage, 0, 0);
 
-        // 9-10. Lock-step exchange.
+        // Lock-step: send this frame's state, then wait for the peer's.
         sendStateMessage(socket, pointerX, pointerY, leftDown, brushColor, brushRadius);
         if (receivePeerMessage(socket, inbox, peer, waits) != PeerEvent::State) {
             showPeerGone();
             return;
         }
 
-        // 11-12. The friend's dot, at W / 2 + x (one column left of where its own pane has it).
+        // The friend's dot at W / 2 + x (one column left of where its own pane has it), and the
+        // right area back into the friend pane.
         const double friendX = double(width() / 2) + double(peer.pointerX);
         const double friendY = double(peer.pointerY);
         if (peer.leftDown == 1) {
@@ -130,20 +133,21 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         }
         txBitBlt(friendPaneImage, 0, 0, width() / 2, height() - 100, txDC(), width() / 2 + 1, 0);
 
-        // 13-14. Pointer images, after the store so they never enter a pane.
+        // Pointer images come only after both panes are stored, so they never enter a pane.
         drawPointerCursorAt(friendX, friendY);
         drawOwnPointer();
 
-        // 15. Cover what 11-14 drew over the shown part of the left pane.
+        // The friend's dot and pointer may reach over the separator into the own side: the own
+        // pane is shown again over them.
         showOwnPane();
 
-        // 16-17. The brush outline, then "+"/"-" (a change is first sent next frame).
+        // The brush outline at the pointer, then "+"/"-"; a change is first sent next frame.
         txSetColor(appState.brushColor);
         txSetFillColor(CLR_INVALID);
         stampDot(txMouseX(), txMouseY(), appState.brushRadius);
         adjustBrushRadius(plusButton, minusButton);
 
-        // 18-20. Separators and headings.
+        // Separators and headings, over the panes.
         txSelectFont(headingFace, headingHeight, 0, 0, false, false, false);
         txSetColor(textColor);
         txLine(width() / 2, 0, width() / 2, height() - 100);
@@ -153,14 +157,15 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         const int friendTextWidth = txGetTextExtent("Your  friend").cx;
         txTextOut(width() / 4 - friendTextWidth / 2 + width() / 2, 10, "Your  friend");
 
-        // 21-23. Bottom bar and palette; the pick reads the canvas as they left it.
+        // Bottom bar and palette; the pick reads the canvas as they left it, so it takes a
+        // swatch's colour (or the bar's black), never a pane's.
         txSetColor(black);
         txSetFillColor(black);
         txRectangle(0, height() - 99, width(), height());
         drawPaletteStrip();
         pickBrushColor(leftDown, pointerX, pointerY);
 
-        // 24-25. Buttons, then show the finished frame.
+        // Buttons last, then the finished frame is shown.
         exitButton.draw();
         plusButton.draw();
         minusButton.draw();

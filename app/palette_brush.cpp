@@ -1,4 +1,4 @@
-#include "link/palette_brush.h"
+#include "app/palette_brush.h"
 
 #include <cstdint>
 

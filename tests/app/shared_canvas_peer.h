@@ -15,10 +15,10 @@
 
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
+#include "app/shared_canvas_screen.h"
 #include "kit/image.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
-#include "link/shared_canvas_screen.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 
