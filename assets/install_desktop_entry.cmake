@@ -31,9 +31,12 @@ if(launcher_dir MATCHES "%")
                   "will not start Quillo from the menu. Start it as ${launcher_dir}/quillo-launcher.")
 endif()
 quillo_quote_exec_argument("${launcher_dir}/quillo-launcher" QUILLO_DESKTOP_EXEC)
-configure_file("${QUILLO_DESKTOP_TEMPLATE}" "${QUILLO_DESKTOP_STAGING}/quillo.desktop" @ONLY)
+# One staging folder per destination, so that installs to two prefixes at once do not meet.
+string(MD5 destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+set(staged "${QUILLO_DESKTOP_STAGING}/${destination}/quillo.desktop")
+configure_file("${QUILLO_DESKTOP_TEMPLATE}" "${staged}" @ONLY)
 
 cmake_path(ABSOLUTE_PATH QUILLO_APPLICATIONS_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"
            NORMALIZE OUTPUT_VARIABLE applications_dir)
 file(INSTALL DESTINATION "${applications_dir}" TYPE FILE
-     FILES "${QUILLO_DESKTOP_STAGING}/quillo.desktop")
+     FILES "${staged}")
