@@ -3,9 +3,13 @@
 // screenshot tour). The colours and places are the screens' own on the 800 x 600 canvas.
 #pragma once
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "harness.h"
 
@@ -62,17 +66,19 @@ inline int inkIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {
     return ink;
 }
 
-// Holds the button down and drags through the points in small steps, as a hand does.
+// Holds the button down and drags through the points in steps of about `stepPixels`, as a
+// hand does.
 inline void stroke(const Display& display, const Window& window,
-                   const std::vector<std::pair<int, int>>& points, int stepsPerLeg = 20) {
+                   const std::vector<std::pair<int, int>>& points, int stepPixels = 3) {
     if (points.empty()) return;
     window.moveMouse(points.front().first, points.front().second);
     display.mouseDown();
     for (std::size_t leg = 1; leg < points.size(); ++leg) {
         const auto [x0, y0] = points[leg - 1];
         const auto [x1, y1] = points[leg];
-        for (int i = 1; i <= stepsPerLeg; ++i) {
-            window.moveMouse(x0 + (x1 - x0) * i / stepsPerLeg, y0 + (y1 - y0) * i / stepsPerLeg);
+        const int steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / stepPixels);
+        for (int i = 1; i <= steps; ++i) {
+            window.moveMouse(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
             std::this_thread::sleep_for(10ms);
         }
     }
