@@ -1,7 +1,5 @@
 #include "kit/data_files.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
