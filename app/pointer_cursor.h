@@ -4,8 +4,9 @@
 
 #include "kit/tx.h"
 
-// Loaded once by program entry from "cursor.bmp"; null when the file cannot be read, and then
-// nothing is drawn. Never released.
+// Loaded once by program entry from "cursor.bmp" (in the working folder, else where the
+// program's data files are installed); null when no copy can be read, and then nothing is
+// drawn. Never released.
 extern HDC pointerCursorImage;
 
 // Draws the image with its top-left corner at (x, y), its black pixels left out. Draws nothing

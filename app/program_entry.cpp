@@ -7,6 +7,7 @@
 #include "app/settings_file.h"
 #include "app/shared_canvas_screen.h"
 #include "app/splash_screen.h"
+#include "kit/data_files.h"
 #include "kit/tx.h"
 #include "kit/win_console.h"
 #include "link/connection_setup.h"
@@ -26,7 +27,7 @@ void drawOnLink(SOCKET linked) {
 int runProgram() {
     SettingsFile::load();
     txCreateWindow(appState.fullScreen != 0, 800, 600);
-    pointerCursorImage = txLoadImage("cursor.bmp");
+    pointerCursorImage = txLoadImage(findDataFile("cursor.bmp").c_str());
     if (appState.fullScreen) ShowWindow(GetConsoleWindow(), SW_HIDE);
 
     SplashScreen::run();

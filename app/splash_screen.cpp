@@ -1,6 +1,7 @@
 #include "app/splash_screen.h"
 
 #include "app/app_state.h"
+#include "kit/data_files.h"
 #include "kit/tx.h"
 #include "platform/win_keys.h"
 
@@ -26,7 +27,7 @@ constexpr CreditLine creditLines[] = {
 };
 
 void showPicture() {
-    HDC picture = txLoadImage("config.sys");
+    HDC picture = txLoadImage(findDataFile("config.sys").c_str());
     if (picture == nullptr) return;
     POINT extent = txGetExtent();
     txBitBlt(txDC(), 0, pictureTop, extent.x, extent.y - pictureTop, picture, 0, 0);

@@ -1,5 +1,6 @@
-// The splash screen: the picture "config.sys", then three credit lines typed over it in white,
-// one letter at a time. Escape hurries the typing for the rest of the run.
+// The splash screen: the picture "config.sys" (from the working folder, else where the program's
+// data files are installed), then three credit lines typed over it in white, one letter at a
+// time. Escape hurries the typing for the rest of the run.
 #pragma once
 
 #include <cstdint>

@@ -1,16 +1,23 @@
-// Writes the program's two pictures as uncompressed 24-bit BMP files into every directory named
-// on the command line (made when missing):
-//   cursor.bmp  11 x 11 pointer arrow, light colours on black (black is left out when drawn)
-//   config.sys  800 x 600 splash picture: a night sky over mountains, kept dark where the
-//               splash types its white lines (picture rows 200 to 355)
-// Standard C++ only. Exit status 0 when every file was written, 1 otherwise.
+// Writes the program's pictures into every directory named on the command line (made when
+// missing):
+//   cursor.bmp       11 x 11 pointer arrow, light colours on black (black is left out when drawn)
+//   config.sys       800 x 600 splash picture: a night sky over mountains, kept dark where the
+//                    splash types its white lines (picture rows 200 to 355)
+//   quillo-icon.bmp  64 x 64 program icon with transparent corners, for the window (32-bit
+//                    BMP with an alpha mask)
+// and, with --icons DIR, the same icon as PNG files for the desktop's icon theme:
+//   DIR/quillo-48.png, DIR/quillo-64.png, DIR/quillo-128.png
+// The splash and cursor are uncompressed 24-bit BMP files. Standard C++ only. Exit status 0 when
+// every file was written, 1 otherwise.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -272,24 +279,244 @@ Picture makeSplash() {
     return picture;
 }
 
+
+// --- The icon ------------------------------------------------------------------------------
+// A drawing board in the splash's night colours, split in two panes by the program's green
+// separator, with one stroke running across both: red on the own side, cyan on the friend's.
+
+struct Rgba {
+    double r = 0, g = 0, b = 0, a = 0;  // colour 0..255, not premultiplied; alpha 0..1
+};
+
+struct Icon {
+    int size;
+    std::vector<Rgba> pixels;  // top row first
+
+    explicit Icon(int s) : size(s), pixels(std::size_t(s) * std::size_t(s)) {}
+    const Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)]; }
+};
+
+double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax, dy = by - ay;
+    const double t = clamp01(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy));
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+// Distance from (u, v) to the stroke's centre line, in icon units (the icon is 1 x 1).
+double strokeDistance(double u, double v) {
+    constexpr int segments = 48;
+    auto curve = [](double t, double& x, double& y) {
+        x = 0.20 + 0.60 * t;
+        y = 0.58 - 0.17 * std::sin(t * 2 * 3.14159265358979 * 0.85 + 0.35);
+    };
+    double best = 1e9;
+    double ax = 0, ay = 0;
+    curve(0, ax, ay);
+    for (int i = 1; i <= segments; ++i) {
+        double bx = 0, by = 0;
+        curve(double(i) / segments, bx, by);
+        best = std::min(best, segmentDistance(u, v, ax, ay, bx, by));
+        ax = bx;
+        ay = by;
+    }
+    return best;
+}
+
+bool insideRoundedSquare(double u, double v) {
+    constexpr double margin = 0.05, radius = 0.19;
+    const double lo = margin + radius, hi = 1 - margin - radius;
+    const double cx = std::clamp(u, lo, hi), cy = std::clamp(v, lo, hi);
+    return std::hypot(u - cx, v - cy) <= radius;
+}
+
+// The icon's colour at one point, with alpha 0 outside the board.
+Rgba iconSample(double u, double v) {
+    if (!insideRoundedSquare(u, v)) return {};
+    Rgb c = mix(Rgb{20, 18, 64}, Rgb{82, 40, 112}, smoothstep(0.0, 1.0, v));
+    c = c + Rgb{70, 40, 30} * std::exp(-std::pow(std::hypot(u - 0.5, v - 0.95) / 0.35, 2));
+    // A frame line just inside the edge, as the panes have.
+    if (!insideRoundedSquare(0.5 + (u - 0.5) * 1.09, 0.5 + (v - 0.5) * 1.09)) c = mix(c, Rgb{100, 200, 150}, 0.55);
+    if (std::abs(u - 0.5) < 0.022 && v > 0.16 && v < 0.84) c = Rgb{100, 200, 150};
+    if (strokeDistance(u, v) < 0.065) c = u < 0.5 ? Rgb{255, 64, 64} : Rgb{64, 230, 255};
+    return {c.r, c.g, c.b, 1.0};
+}
+
+// Each pixel averages 5 x 5 samples, so the edges are smooth at every size.
+Icon makeIcon(int size) {
+    constexpr int grid = 5;
+    Icon icon(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            Rgba sum;
+            for (int j = 0; j < grid; ++j) {
+                for (int i = 0; i < grid; ++i) {
+                    const Rgba s = iconSample((x + (i + 0.5) / grid) / size, (y + (j + 0.5) / grid) / size);
+                    sum.r += s.r * s.a;
+                    sum.g += s.g * s.a;
+                    sum.b += s.b * s.a;
+                    sum.a += s.a;
+                }
+            }
+            Rgba& out = icon.pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)];
+            if (sum.a > 0) out = {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (grid * grid)};
+        }
+    }
+    return icon;
+}
+
+// BITMAPFILEHEADER + BITMAPV4HEADER, 32 bits a pixel with explicit masks (alpha in the top
+// byte), rows bottom-up, B G R A order.
+std::vector<std::uint8_t> encodeBmpWithAlpha(const Icon& icon) {
+    constexpr std::uint32_t headerBytes = 14 + 108;
+    const std::uint32_t dataBytes = std::uint32_t(icon.size) * std::uint32_t(icon.size) * 4;
+    std::vector<std::uint8_t> out;
+    out.reserve(headerBytes + dataBytes);
+    out.push_back('B');
+    out.push_back('M');
+    put32(out, headerBytes + dataBytes);
+    put32(out, 0);
+    put32(out, headerBytes);
+    put32(out, 108);
+    put32(out, std::uint32_t(icon.size));
+    put32(out, std::uint32_t(icon.size));
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, 3);  // BI_BITFIELDS
+    put32(out, dataBytes);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, 0);
+    put32(out, 0);
+    put32(out, 0x00FF0000);  // red
+    put32(out, 0x0000FF00);  // green
+    put32(out, 0x000000FF);  // blue
+    put32(out, 0xFF000000);  // alpha
+    put32(out, 0x73524742);  // 'sRGB'
+    for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma, unused with sRGB
+    for (int y = icon.size - 1; y >= 0; --y) {
+        for (int x = 0; x < icon.size; ++x) {
+            const Rgba& p = icon.at(x, y);
+            out.push_back(toByte(p.b));
+            out.push_back(toByte(p.g));
+            out.push_back(toByte(p.r));
+            out.push_back(toByte(p.a * 255));
+        }
+    }
+    return out;
+}
+
+void putBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t length) {
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[n] = c;
+        }
+        return t;
+    }();
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < length; ++i) c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+    putBig32(out, std::uint32_t(data.size()));
+    const std::size_t typeStart = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    putBig32(out, crc32(out.data() + typeStart, out.size() - typeStart));
+}
+
+// A zlib stream of stored (uncompressed) deflate blocks: valid for every reader, and the icons
+// are small enough that compressing them is not worth a library.
+std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> out{0x78, 0x01};
+    std::size_t offset = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(raw.size() - offset, 65535);
+        const bool last = offset + length == raw.size();
+        out.push_back(last ? 1 : 0);
+        put16(out, std::uint32_t(length));
+        put16(out, std::uint32_t(~length & 0xFFFF));
+        out.insert(out.end(), raw.begin() + std::ptrdiff_t(offset), raw.begin() + std::ptrdiff_t(offset + length));
+        offset += length;
+    } while (offset < raw.size());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBig32(out, (b << 16) | a);
+    return out;
+}
+
+// An 8-bit RGBA PNG, rows unfiltered.
+std::vector<std::uint8_t> encodePng(const Icon& icon) {
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    putBig32(header, std::uint32_t(icon.size));
+    putBig32(header, std::uint32_t(icon.size));
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    putChunk(out, "IHDR", header);
+    std::vector<std::uint8_t> raw;
+    raw.reserve(std::size_t(icon.size) * (std::size_t(icon.size) * 4 + 1));
+    for (int y = 0; y < icon.size; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < icon.size; ++x) {
+            const Rgba& p = icon.at(x, y);
+            raw.insert(raw.end(), {toByte(p.r), toByte(p.g), toByte(p.b), toByte(p.a * 255)});
+        }
+    }
+    putChunk(out, "IDAT", zlibStored(raw));
+    putChunk(out, "IEND", {});
+    return out;
+}
+
+constexpr int kWindowIconSize = 64;
+constexpr int kThemeIconSizes[] = {48, 64, 128};
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: make_pictures DIRECTORY...\n");
+    std::vector<std::filesystem::path> directories;
+    std::filesystem::path iconDirectory;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (argument == "--icons" && i + 1 < argc) {
+            iconDirectory = argv[++i];
+        } else {
+            directories.emplace_back(argument);
+        }
+    }
+    if (directories.empty()) {
+        std::fprintf(stderr, "usage: make_pictures [--icons ICON_DIRECTORY] DIRECTORY...\n");
         return 1;
     }
     Picture cursor = makeCursor();
     Picture splash = makeSplash();
     const std::vector<std::uint8_t> cursorBytes = encodeBmp(cursor, 0);
     const std::vector<std::uint8_t> splashBytes = encodeBmp(splash, 0xd17e5u);
+    const std::vector<std::uint8_t> windowIconBytes = encodeBmpWithAlpha(makeIcon(kWindowIconSize));
     bool ok = true;
-    for (int i = 1; i < argc; ++i) {
-        const std::filesystem::path directory(argv[i]);
+    for (const std::filesystem::path& directory : directories) {
         std::error_code error;
         std::filesystem::create_directories(directory, error);
         ok = writeFile(directory / "cursor.bmp", cursorBytes) && ok;
         ok = writeFile(directory / "config.sys", splashBytes) && ok;
+        ok = writeFile(directory / "quillo-icon.bmp", windowIconBytes) && ok;
+    }
+    if (!iconDirectory.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(iconDirectory, error);
+        for (int size : kThemeIconSizes) {
+            const std::string name = "quillo-" + std::to_string(size) + ".png";
+            ok = writeFile(iconDirectory / name, encodePng(makeIcon(size))) && ok;
+        }
     }
     return ok ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include "kit/redraw_lock.h"
 #include "kit/win_messagebox.h"
 #include "kit/window_events.h"
+#include "kit/window_icon.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ bool setUp(bool fullScreen, int width, int height) {
         fail(std::string("SDL could not open the window: ") + SDL_GetError());
         return false;
     }
+    setWindowIcon(window.sdlWindow);
     if (fullScreen && !switchToFullScreen(window.sdlWindow, width, height)) {
         SDL_SetWindowFullscreen(window.sdlWindow, 0);
         if (!askForWindowInstead(width, height)) {

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Quillo needs to build, run and test, when any is missing.
+# (dpkg-dev and file for cpack's Debian package; gio and desktop-file-validate check the
+# installed menu entry.)
 set -euo pipefail
 
 packages=(
@@ -8,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick
+  dpkg-dev file libglib2.0-bin desktop-file-utils
 )
 
 missing=()

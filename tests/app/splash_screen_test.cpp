@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "kit/data_files.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
@@ -24,12 +25,14 @@ constexpr int lineThreeLength = 8;   // "PRESENTS"
 // Pause indexes: 0 the first hold, then one pause per letter of lines 1, 2 and 3, then the last hold.
 constexpr int firstLineThreePause = 1 + lineOneLength + rightsLineLength;
 
-// Runs a splash on the virtual clock in an empty working directory (so without its picture),
-// on a black canvas, and takes every key and hook away afterwards.
+// Runs a splash on the virtual clock in an empty working directory with no data folders to
+// fall back on (so without its picture), on a black canvas, and takes every key and hook away
+// afterwards.
 class SplashTest : public testing::Test {
 protected:
     void SetUp() override {
         txtest::useVirtualClock(true);
+        txtest::useDataFileFolders(std::vector<std::string>{});
         txtest::clearPauses();
         appState.letterDelayMs = 100;
         txSetFillColor(0x000000);
@@ -40,6 +43,7 @@ protected:
         txtest::setKey(VK_ESCAPE, false);
         GetAsyncKeyState(VK_ESCAPE);  // drop a latched tap
         txtest::useVirtualClock(false);
+        txtest::useDataFileFolders(std::nullopt);
         appState.letterDelayMs = 100;
     }
     FreshWorkingDir dir_;

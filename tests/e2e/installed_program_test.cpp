@@ -1,0 +1,161 @@
+// The installed program as a user gets it: `cmake --install` into a fresh prefix whose path
+// holds spaces and shell characters, then
+//   - two installed copies, each started from an empty folder, show the splash picture, carry
+//     the icon on their window, link over loopback, and draw the friend's pointer image;
+//   - the menu entry, launched as a desktop launches it (GLib's `gio launch`), starts Quillo in
+//     the user's own folder and keeps the settings file there, not where it was launched from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "../support/drawing_port_turn.h"
+#include "harness.h"
+#include "quillo_screens.h"
+
+using namespace e2e;
+using namespace e2e::screens;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string> fileText(const fs::path& path) {
+    if (!fs::is_regular_file(path)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path emptyFolder(const std::string& name) {
+    const fs::path folder = artifactDir() / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Installs this build into a new prefix under the test's artifacts; empty path on failure
+// (with the failure recorded).
+fs::path installPrefix() {
+    const fs::path prefix = artifactDir() / "pre fix $HOME 'q' \"dq\" `echo x` (1) & more";
+    const CommandResult install =
+        runCommand({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix.string()}, {}, 60s);
+    if (!install.ok()) {
+        ADD_FAILURE() << "cmake --install failed:\n" << install.output;
+        return {};
+    }
+    return prefix;
+}
+
+TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
+    const fs::path prefix = installPrefix();
+    ASSERT_FALSE(prefix.empty());
+    for (const char* file :
+         {"bin/quillo", "share/quillo/config.sys", "share/quillo/cursor.bmp",
+          "share/quillo/quillo-icon.bmp", "share/applications/quillo.desktop",
+          "share/icons/hicolor/48x48/apps/quillo.png", "share/icons/hicolor/128x128/apps/quillo.png",
+          "libexec/quillo/quillo-launcher"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
+    const CommandResult valid =
+        runCommand({"desktop-file-validate", (prefix / "share/applications/quillo.desktop").string()});
+    EXPECT_TRUE(valid.ok()) << valid.output;
+}
+
+TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer) {
+    const fs::path prefix = installPrefix();
+    ASSERT_FALSE(prefix.empty());
+    const std::string quillo = (prefix / "bin/quillo").string();
+
+    const DrawingPortTurn turn;
+    Display hostDisplay(800, 600);
+    Display joinDisplay(800, 600);
+    ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
+    ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
+    const fs::path hostFolder = emptyFolder("host");
+    const fs::path joinFolder = emptyFolder("join");
+    Program host(hostDisplay, {quillo}, hostFolder, {}, "host");
+    Program joiner(joinDisplay, {quillo}, joinFolder, {}, "join");
+    const auto hostWindow = host.findWindow();
+    const auto joinWindow = joiner.findWindow();
+    ASSERT_TRUE(hostWindow.has_value()) << host.report();
+    ASSERT_TRUE(joinWindow.has_value()) << joiner.report();
+
+    const auto splash = hostWindow->captureUntil(splashPictureShown, 10s);
+    ASSERT_TRUE(splash.has_value());
+    splash->savePng(artifactDir() / "host-splash.png");
+    EXPECT_TRUE(splashPictureShown(*splash)) << "no splash picture\n" << host.report();
+
+    char id[32];
+    std::snprintf(id, sizeof id, "0x%lx", hostWindow->id());
+    const CommandResult icon = hostDisplay.run({"xprop", "-id", id, "_NET_WM_ICON"});
+    EXPECT_NE(icon.output.find("Icon (64 x 64)"), std::string::npos) << icon.output;
+
+    hostWindow->sendKey("Escape");
+    joinWindow->sendKey("Escape");
+    ASSERT_TRUE(hostWindow->captureUntil(menuShown, 20s).has_value());
+    ASSERT_TRUE(joinWindow->captureUntil(menuShown, 20s).has_value());
+    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 125, waitingTextShown))
+        << (hostDisplay.findWindowsTitled("Error", 1s).empty()
+                ? host.report()
+                : "an error box: is port 46697 held by another program?");
+    ASSERT_TRUE(pressUntil(joinDisplay, *joinWindow, 400, 185, promptShown)) << joiner.report();
+    ASSERT_TRUE(joinDisplay.type("127.0.0.1"));
+    ASSERT_TRUE(joinDisplay.key("Return"));
+    ASSERT_TRUE(hostWindow->captureUntil(canvasShown, 10s).has_value()) << host.report();
+    ASSERT_TRUE(joinWindow->captureUntil(canvasShown, 10s).has_value()) << joiner.report();
+
+    // The friend's pointer at (350, 450) shows on the host as the pointer image at
+    // (W / 2 + 350, 450); without the picture nothing at all is drawn there.
+    joinWindow->moveMouse(350, 450);
+    const auto pointed = hostWindow->captureUntil(
+        [](const Screenshot& shot) { return inkIn(shot, 750, 450, 761, 461) > 5; }, 10s);
+    ASSERT_TRUE(pointed.has_value());
+    pointed->savePng(artifactDir() / "host-friend-pointer.png");
+    EXPECT_GT(inkIn(*pointed, 750, 450, 761, 461), 5) << "no friend pointer\n" << host.report();
+
+    // The settings file stays in the working folder, and nothing else was put there.
+    EXPECT_EQ(fileText(hostFolder / "QuilloConfig.cfg"), "0");
+    EXPECT_FALSE(fs::exists(hostFolder / "cursor.bmp"));
+}
+
+TEST(InstalledProgram, MenuEntryKeepsTheSettingsFileInTheUsersOwnFolder) {
+    const fs::path prefix = installPrefix();
+    ASSERT_FALSE(prefix.empty());
+    const fs::path entry = prefix / "share/applications/quillo.desktop";
+
+    struct Case {
+        const char* what;
+        std::string home;
+        std::string dataHome;  // XDG_DATA_HOME as set ("" counts as unset)
+        fs::path expectedFolder;
+    };
+    const fs::path users = artifactDir() / "users";
+    const std::vector<Case> cases = {
+        {"XDG_DATA_HOME set", (users / "ann").string(), (users / "ann/my data").string(),
+         users / "ann/my data/quillo"},
+        {"XDG_DATA_HOME unset", (users / "bob").string(), "", users / "bob/.local/share/quillo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.home);
+        // Where the desktop happens to start programs.
+        const fs::path desktopFolder = emptyFolder(std::string("desktop-") + c.what);
+        Display display(800, 600);
+        ASSERT_TRUE(display.ok()) << display.error();
+        // gio leaves the program it starts in its own process group: the group is ended when
+        // `launch` goes out of scope, so gio's end is not waited for here (that would end it).
+        Program launch(display, {"gio", "launch", entry.string()}, desktopFolder,
+                       {"HOME=" + c.home, "XDG_DATA_HOME=" + c.dataHome}, "gio");
+
+        const auto window = display.findWindow("^Quillo$", 10s);
+        ASSERT_TRUE(window.has_value()) << launch.report();
+        const auto splash = window->captureUntil(splashPictureShown, 10s);
+        ASSERT_TRUE(splash.has_value());
+        EXPECT_TRUE(splashPictureShown(*splash)) << "no splash picture";
+        EXPECT_EQ(fileText(c.expectedFolder / "QuilloConfig.cfg"), "0");
+        EXPECT_FALSE(fs::exists(desktopFolder / "QuilloConfig.cfg"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Takes the README's screenshots from the real program under Xvfb: the splash, the main menu,
+// the options dialog, and a drawing shared by two linked copies. Run by scripts/screenshots.sh,
+// which names the folder for the PNG files in QUILLO_SCREENSHOT_DIR (without it they go to this
+// test's artifacts). Each step waits for its screen and fails when it does not come.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "../support/drawing_port_turn.h"
+#include "harness.h"
+#include "quillo_screens.h"
+
+using namespace e2e;
+using namespace e2e::screens;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Path = std::vector<std::pair<int, int>>;
+
+fs::path outputFolder() {
+    const char* named = std::getenv("QUILLO_SCREENSHOT_DIR");
+    const fs::path folder = named != nullptr && *named != '\0' ? fs::path(named) : artifactDir();
+    fs::create_directories(folder);
+    return folder;
+}
+
+fs::path emptyFolder(const std::string& name) {
+    const fs::path folder = artifactDir() / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The last letter of "PRESENTS" is typed: the splash is complete.
+bool splashTyped(const Screenshot& shot) {
+    return splashPictureShown(shot) && shot.count(280, 360, 330, 410, white, 10) > 40;
+}
+
+// The options dialog: its group's white frame at (200, 300) and its two buttons.
+bool optionsShown(const Screenshot& shot) {
+    return shot.pixel(200, 330) == white && shot.count(200, 300, 601, 361, white) > 400 &&
+           near(shot.pixel(316, 501), buttonFace) && near(shot.pixel(406, 501), buttonFace);
+}
+
+// Picks the palette colour `index` (0 white, 1 red, 2 green, 3 blue, 4 yellow, 5 cyan,
+// 6 magenta) by holding the button on its swatch for a moment.
+void pickColour(const Display& display, const Window& window, int index) {
+    window.moveMouse(50 * index + 25, 550);
+    display.mouseDown();
+    std::this_thread::sleep_for(150ms);
+    display.mouseUp();
+}
+
+// Holds "+" for a moment: the brush grows by half a pixel in every frame it is held.
+void growBrush(const Display& display, const Window& window, std::chrono::milliseconds hold) {
+    window.moveMouse(675, 526);
+    display.mouseDown();
+    std::this_thread::sleep_for(hold);
+    display.mouseUp();
+}
+
+Path circle(int cx, int cy, int radius, int points = 24) {
+    Path path;
+    for (int i = 0; i <= points; ++i) {
+        const double angle = 2 * 3.14159265358979 * i / points;
+        path.emplace_back(cx + int(radius * std::cos(angle)), cy + int(radius * std::sin(angle)));
+    }
+    return path;
+}
+
+TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
+    const fs::path out = outputFolder();
+    const DrawingPortTurn turn;
+    Display hostDisplay(800, 600);
+    Display joinDisplay(800, 600);
+    ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
+    ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
+    // Empty folders: the copies find their pictures beside the executable.
+    Program host(hostDisplay, {QUILLO_PATH}, emptyFolder("host"), {}, "host");
+    const auto hostWindow = host.findWindow();
+    ASSERT_TRUE(hostWindow.has_value()) << host.report();
+    hostWindow->moveMouse(799, 0);
+
+    const auto splash = hostWindow->captureUntil(splashTyped, 20s);
+    ASSERT_TRUE(splash && splashTyped(*splash)) << host.report();
+    ASSERT_TRUE(splash->savePng(out / "splash.png"));
+
+    const auto menu = hostWindow->captureUntil(menuShown, 10s);
+    ASSERT_TRUE(menu && menuShown(*menu)) << host.report();
+    ASSERT_TRUE(menu->savePng(out / "menu.png"));
+
+    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 245, optionsShown));  // "Options"
+    hostWindow->moveMouse(230, 340);  // over "Windowed", not pressed
+    std::this_thread::sleep_for(300ms);
+    const auto options = hostWindow->capture();
+    ASSERT_TRUE(options && optionsShown(*options));
+    ASSERT_TRUE(options->savePng(out / "options.png"));
+    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 425, 510, menuShown));  // "Cancel"
+
+    // The friend starts now, hurries the splash, and joins the host.
+    Program joiner(joinDisplay, {QUILLO_PATH}, emptyFolder("join"), {}, "join");
+    const auto joinWindow = joiner.findWindow();
+    ASSERT_TRUE(joinWindow.has_value()) << joiner.report();
+    joinWindow->sendKey("Escape");
+    ASSERT_TRUE(joinWindow->captureUntil(menuShown, 20s).has_value()) << joiner.report();
+    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 125, waitingTextShown)) << host.report();
+    ASSERT_TRUE(pressUntil(joinDisplay, *joinWindow, 400, 185, promptShown)) << joiner.report();
+    ASSERT_TRUE(joinDisplay.type("127.0.0.1"));
+    ASSERT_TRUE(joinDisplay.key("Return"));
+    ASSERT_TRUE(hostWindow->captureUntil(canvasShown, 10s).has_value()) << host.report();
+    ASSERT_TRUE(joinWindow->captureUntil(canvasShown, 10s).has_value()) << joiner.report();
+
+    // The host draws a house under a sun; the friend, at the same time, a flower.
+    std::thread hostHand([&] {
+        growBrush(hostDisplay, *hostWindow, 40ms);
+        pickColour(hostDisplay, *hostWindow, 4);
+        stroke(hostDisplay, *hostWindow, circle(300, 130, 28));
+        pickColour(hostDisplay, *hostWindow, 0);
+        stroke(hostDisplay, *hostWindow, {{80, 420}, {80, 300}, {150, 230}, {220, 300}, {220, 420}, {80, 420}});
+        stroke(hostDisplay, *hostWindow, {{80, 300}, {220, 300}});
+        pickColour(hostDisplay, *hostWindow, 1);
+        stroke(hostDisplay, *hostWindow, {{130, 420}, {130, 360}, {170, 360}, {170, 420}});
+        pickColour(hostDisplay, *hostWindow, 2);
+        stroke(hostDisplay, *hostWindow, {{20, 440}, {380, 440}});
+    });
+    std::thread joinHand([&] {
+        growBrush(joinDisplay, *joinWindow, 40ms);
+        pickColour(joinDisplay, *joinWindow, 2);
+        stroke(joinDisplay, *joinWindow, {{200, 440}, {195, 360}, {205, 280}, {200, 230}});
+        stroke(joinDisplay, *joinWindow, {{200, 340}, {240, 310}, {260, 330}, {200, 340}});
+        pickColour(joinDisplay, *joinWindow, 6);
+        for (int petal = 0; petal < 6; ++petal) {
+            const double angle = 2 * 3.14159265358979 * petal / 6;
+            stroke(joinDisplay, *joinWindow,
+                   circle(200 + int(28 * std::cos(angle)), 200 + int(28 * std::sin(angle)), 18, 16));
+        }
+        pickColour(joinDisplay, *joinWindow, 4);
+        stroke(joinDisplay, *joinWindow, circle(200, 200, 10, 12));
+        pickColour(joinDisplay, *joinWindow, 5);
+        stroke(joinDisplay, *joinWindow, {{20, 440}, {380, 440}});
+    });
+    hostHand.join();
+    joinHand.join();
+    joinWindow->moveMouse(300, 380);
+    std::this_thread::sleep_for(500ms);
+    const auto drawing = hostWindow->captureUntil(
+        [](const Screenshot& shot) { return inkIn(shot, 700, 380, 711, 391) > 5; }, 10s);
+    ASSERT_TRUE(drawing.has_value());
+    EXPECT_GT(inkIn(*drawing, 700, 380, 711, 391), 5) << "the friend's pointer is not shown";
+    ASSERT_TRUE(drawing->savePng(out / "drawing.png"));
+}
+
+}  // namespace
