@@ -8,6 +8,8 @@ packages=(
   fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick
+  # The X server's core fonts: SDL's own message boxes on X11 draw with them.
+  xfonts-base
 )
 
 missing=()
