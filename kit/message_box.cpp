@@ -61,7 +61,7 @@ int showNow(HWND owner, const char* text, const char* caption, UINT type) {
         }
         // SDL has no box for this display (an X server without core fonts, say): the kit's own.
         std::function<void(const SDL_Event*)> besideBox;
-        if (data.window != nullptr) besideBox = windowThreadBesideBox;
+        if (onWindowThread()) besideBox = windowThreadBesideBox;
         if (showFallbackBox(data.window, caption, text, type, besideBox, pressed)) return pressed;
     }
     std::fprintf(stderr, "%s: %s\n", caption, text);

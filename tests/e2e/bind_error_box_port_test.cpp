@@ -26,7 +26,11 @@ public:
         address.sin_family = AF_INET;
         address.sin_port = htons(46697);
         address.sin_addr.s_addr = htonl(INADDR_ANY);
+        // Connections of an earlier test may linger on the port (TIME_WAIT); a listener with
+        // the port reused still keeps every other bind out.
+        const int yes = 1;
         held_ = socket_ >= 0 &&
+                setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
                 bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
                 listen(socket_, 1) == 0;
     }
