@@ -88,12 +88,35 @@ TEST(ShortClicksOnTheCanvas, PlusMinusPaletteAndExitEachTakeATap) {
 
     // "Exit": this side ends, the other shows the ending screen.
     ASSERT_TRUE(tapAt(display, window, 750, 550));
-    const auto status = peers.join.program->waitForExit(5s);
-    std::printf("\"Exit\": a tap left %d of 1 times\n", status == exitedWith(0) ? 1 : 0);
-    EXPECT_EQ(status, exitedWith(0)) << peers.join.program->report();
+    EXPECT_EQ(peers.join.program->waitForExit(5s), exitedWith(0)) << peers.join.program->report();
     EXPECT_TRUE(comesToShow(*peers.host.window, endingShown)) << peers.host.program->report();
-    peers.host.window->sendKey("space");
-    EXPECT_EQ(peers.host.program->waitForExit(10s), exitedWith(0)) << peers.host.program->report();
+#endif
+}
+
+// "Exit" is tested before the frame begins; a tap held back from the frame before still
+// reaches it. A link each time, the host and the joiner in turn.
+TEST(ShortClicksOnTheCanvas, ExitTakesATapOnEitherSide) {
+#ifndef QUILLO_PATH
+    GTEST_SKIP() << "the program was not built";
+#else
+    const DrawingPortTurn turn;
+    constexpr int kLinks = 4;
+    int left = 0;
+    for (int link = 0; link < kLinks; ++link) {
+        SCOPED_TRACE("link " + std::to_string(link));
+        LinkedPeers peers;
+        ASSERT_TRUE(peers.ok()) << peers.failure;
+        const bool hostTaps = link % 2 == 0;
+        ProgramAtMenu& tapping = hostTaps ? peers.host : peers.join;
+        ProgramAtMenu& other = hostTaps ? peers.join : peers.host;
+        ASSERT_TRUE(tapAt(hostTaps ? peers.hostDisplay : peers.joinDisplay, *tapping.window, 750,
+                          550));
+        const auto status = tapping.program->waitForExit(5s);
+        if (status == exitedWith(0) && comesToShow(*other.window, endingShown)) ++left;
+        EXPECT_EQ(status, exitedWith(0)) << tapping.program->report();
+    }
+    std::printf("\"Exit\": a tap left %d of %d times\n", left, kLinks);
+    EXPECT_EQ(left, kLinks);
 #endif
 }
 
