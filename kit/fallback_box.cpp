@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "kit/fallback_box_face.h"
 #include "kit/font_cache.h"
@@ -17,6 +18,15 @@ constexpr int kBoxFontHeight = 17;
 constexpr int kIconFontHeight = 26;
 constexpr Uint32 kTickMs = 10;
 
+// Whether windows of SDL's current video driver reach a screen. Without a display SDL falls
+// back on drivers that draw nowhere, where a box would wait for an answer no one can give.
+bool videoReachesAScreen() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) return false;
+    const std::string name = driver;
+    return name != "offscreen" && name != "dummy";
+}
+
 // SDL's video for the time of one box, when nothing else runs it.
 class VideoForTheBox {
 public:
@@ -27,6 +37,7 @@ public:
             up_ = true;
             started_ = true;
         }
+        up_ = up_ && videoReachesAScreen();
     }
     ~VideoForTheBox() {
         if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -15,6 +15,7 @@ union SDL_Event;
 // `besideBox` is given every event that is not the box's own (the owner's, and every key
 // release), and null about every 10 ms, so the caller can keep its own window going.
 // Starts SDL's video for the time of the box when it is not running. Returns false, showing
-// nothing, when no window can be made there (no display at all).
+// nothing, when no window can be made where a user sees it (no display at all: SDL's video
+// does not start, or runs on a driver that draws nowhere).
 bool showFallbackBox(SDL_Window* owner, const char* caption, const char* text, UINT type,
                      const std::function<void(const SDL_Event* event)>& besideBox, int& answer);

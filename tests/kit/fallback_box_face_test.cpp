@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 
+#include "kit/fallback_box.h"
 #include "kit/fallback_box_face.h"
 #include "kit/font_cache.h"
 #include "kit/kit_state.h"
@@ -195,6 +196,14 @@ TEST_F(FallbackBoxFace, DrawsTheTextTheIconAndTheFocusedButton) {
     // The band.
     EXPECT_EQ(image.row(layout.height - 1)[1], RGB(240, 240, 240));
     EXPECT_EQ(image.row(layout.bandTop - 1)[1], RGB(255, 255, 255));
+}
+
+// The tests' kit runs SDL on its dummy driver, which shows no window to anyone: the box must
+// say so at once instead of waiting for an answer that cannot come.
+TEST(FallbackBox, ShowsNothingWhereNoScreenIsReached) {
+    int answer = -1;
+    EXPECT_FALSE(showFallbackBox(nullptr, "Error", "Connect error #10061!", MB_OK, {}, answer));
+    EXPECT_EQ(answer, -1);
 }
 
 }  // namespace
