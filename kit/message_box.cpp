@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
+#include "kit/fallback_box.h"
 #include "kit/tx_test.h"
 #include "kit/win_messagebox.h"
 #include "kit/window_thread.h"
@@ -27,8 +29,8 @@ std::atomic<bool> questionAnswer{true};
 
 bool isQuestion(UINT type) { return (type & 0x0F) == MB_YESNO; }
 
-// Shows the box on the calling thread. The owner is used as parent only on the window thread,
-// which owns it.
+// Shows the box on the calling thread: SDL's, else the kit's own, else (no display at all) on
+// standard error. The owner is used as parent only on the window thread, which owns it.
 int showNow(HWND owner, const char* text, const char* caption, UINT type) {
     const bool question = isQuestion(type);
     // The dummy driver cannot show a box; without a parent SDL would try the X server anyway.
@@ -57,6 +59,10 @@ int showNow(HWND owner, const char* text, const char* caption, UINT type) {
             if (question) return pressed == IDYES ? IDYES : IDNO;
             return IDOK;
         }
+        // SDL has no box for this display (an X server without core fonts, say): the kit's own.
+        std::function<void(const SDL_Event*)> besideBox;
+        if (onWindowThread()) besideBox = windowThreadBesideBox;
+        if (showFallbackBox(data.window, caption, text, type, besideBox, pressed)) return pressed;
     }
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);

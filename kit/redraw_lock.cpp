@@ -7,6 +7,7 @@
 #include "kit/kit_state.h"
 #include "kit/presenter.h"
 #include "kit/tx.h"
+#include "platform/win_keys.h"
 
 namespace {
 
@@ -46,7 +47,10 @@ int kitRedrawLockCountLocked() { return lockCount; }
 
 int txRaiseRedrawLock() {
     KitOperation operation("txRaiseRedrawLock");
-    if (lockCount++ == 0) kitPresentLocked();
+    if (lockCount++ == 0) {
+        kitPresentLocked();
+        keysFrameBegan();
+    }
     return lockCount;
 }
 
@@ -60,6 +64,7 @@ int txReleaseRedrawLock() {
         kitPresentLocked();
         releasedBefore = true;
         lastReleaseMs = kitclock::nowMs();
+        keysFrameEnded();
     }
     return lockCount;
 }
@@ -73,6 +78,8 @@ void txPauseWithRedraw(int delayMs) {
     {
         KitOperation operation("txPauseWithRedraw");
         kitPresentLocked();
+        // A paused screen such as the splash has its frames between pauses.
+        if (lockCount == 0) keysFrameEnded();
     }
     std::function<void(int, int)> hook;
     int index = 0;

@@ -1,6 +1,8 @@
 // Modal message boxes, as the Windows call. The box is shown by the kit's window thread (the
-// caller waits for the answer); with no display it is written to standard error and answered
-// as if OK, or for a question the test seam's answer (yes unless told otherwise), was pressed.
+// caller waits for the answer): SDL's own box, or where SDL has none for the display (an X
+// server without core fonts) the kit's own (kit/fallback_box.h). Only with no display at all
+// is it written to standard error and answered as if OK, or for a question the test seam's
+// answer (yes unless told otherwise), was pressed.
 #pragma once
 
 #include "platform/win_types.h"

@@ -282,10 +282,37 @@ void runLoop() {
     }
 }
 
+// The window could not be made. The program's thread shows why in a box and ends the process;
+// until then the thread keeps taking jobs with SDL up, so that box is shown here, by the thread
+// that owns SDL, and never races SDL_Quit.
+void serveAfterFailure() {
+    ThreadState& s = state();
+    const bool video = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (kitWindow().sdlWindow != nullptr) SDL_HideWindow(kitWindow().sdlWindow);
+    while (!s.quit) {
+        SDL_Event event;
+        if (video) {
+            const Uint32 first = s.firstEvent;
+            // Only our own events (fences, the end): there is no window to serve.
+            if (SDL_WaitEventTimeout(&event, int(kFrameIntervalMs)) == 1 && first != 0 &&
+                event.type >= first && event.type < first + kEventCount) {
+                handle(event);
+            }
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFrameIntervalMs));
+        }
+        runJobs();
+    }
+}
+
 void threadMain(bool fullScreen, int width, int height) {
     ThreadState& s = state();
     const bool up = setUp(fullScreen, width, height);
-    if (up) runLoop();
+    if (up) {
+        runLoop();
+    } else {
+        serveAfterFailure();
+    }
     kit().ready = false;
     stopServing();
     // At the process's end without anyone waiting, leave SDL alone: the process is going.
@@ -298,6 +325,24 @@ void threadMain(bool fullScreen, int width, int height) {
 }
 
 }  // namespace
+
+void windowThreadBesideBox(const SDL_Event* event) {
+    ThreadState& s = state();
+    if (event == nullptr) {
+        if (s.texture != nullptr) showPendingFrame();
+        return;
+    }
+    const Uint32 first = s.firstEvent;
+    if (first != 0 && event->type >= first && event->type < first + kEventCount) {
+        handle(*event);  // fences must not wait for the box
+    } else if (event->type == SDL_KEYUP || event->type == SDL_MOUSEBUTTONUP) {
+        windowHandleInput(*event);
+    } else if (event->type == SDL_WINDOWEVENT &&
+               event->window.event == SDL_WINDOWEVENT_EXPOSED && s.texture != nullptr &&
+               !s.ending) {
+        render();
+    }
+}
 
 TxWindow& kitWindow() {
     static TxWindow* window = new TxWindow;

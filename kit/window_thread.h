@@ -12,6 +12,7 @@
 #include "platform/win_types.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 // The canvas window (HWND). Written by the window thread while it sets up and takes down.
 struct TxWindow {
@@ -46,6 +47,12 @@ void windowThreadFence();
 void windowThreadWake();
 // The SDL id of the canvas window (0 before it is up), for events made by the test seam.
 std::uint32_t windowThreadWindowId();
+
+// Window thread, while a box of the kit's own holds it (kit/fallback_box.h): keeps the canvas
+// window going beside the box. `event` is one the box did not take (null: a tick): key and
+// button releases still reach the key state, the canvas is shown again when uncovered, and
+// frames handed over meanwhile are presented.
+void windowThreadBesideBox(const SDL_Event* event);
 
 // Takes the window down and waits until the thread has ended; kit().ready is false afterwards.
 void windowThreadDestroy();

@@ -1,17 +1,35 @@
 // Key and mouse-button state, as GetAsyncKeyState gives it, fed by the kit's window thread
 // from the window's button and key events.
 //
-// A key's value has bit 0x8000 while it is down, and bit 1 when it went down since the
-// previous query of that key; the query clears bit 1. So a click that starts and ends between
-// two frames still counts, once:
+// A key's value has bit 0x8000 while it is down, and bit 1 when it was pressed (see below).
+// Bit 1 follows the screens' frames, so that a click whose press and release both fall between
+// two frames (a touchpad tap, a remote desktop, xdotool click) counts for every control that
+// asks in the next frame, and in no later one. The kit says where frames are: one runs from
+// raising the redraw lock from zero to releasing it to zero, and the end of a pause with redraw
+// also ends one (the splash screen's frames).
 //
-//   frame | events since the last query | value read  | latch after the read
-//   ------+-----------------------------+-------------+---------------------
-//     1   | down                        | 0x8001      | clear
-//     2   | (held)                      | 0x8000      | clear
-//     3   | up                          | 0x0000      | clear
-//     4   | down, up                    | 0x0001      | clear
-//     5   | (none)                      | 0x0000      | clear
+//   - Inside a frame, a press is reported to every read of its key until the frame ends.
+//   - A press that comes during a frame after that frame has read its key is held back: it is
+//     reported to every read of the next frame instead, and to one read just before that frame
+//     begins (the shared canvas tests "Exit" before it raises the lock).
+//   - Between frames (a wait with no frames, such as the host's wait for a peer) a read reports
+//     a press once and clears it, and a held-back press is forgotten at its second read there.
+//
+//   frame | events, and when they come               | every read in the frame gives
+//   ------+------------------------------------------+------------------------------
+//     1   | down, before the frame's reads           | 0x8001
+//     2   | (held)                                   | 0x8000
+//     3   | up                                       | 0x0000
+//     4   | down, up, before the frame's reads       | 0x0001
+//     5   | (none)                                   | 0x0000
+//     6   | down, up, after the frame's reads        | 0x0000 (held back)
+//     7   | (none)                                   | 0x0001
+//     8   | (none)                                   | 0x0000
+//
+//   between frames: read | events since the previous read | value
+//                   -----+--------------------------------+-------
+//                     1  | down, up                       | 0x0001
+//                     2  | (none)                         | 0x0000
 #pragma once
 
 #include "platform/win_types.h"
@@ -31,3 +49,8 @@ SHORT GetAsyncKeyState(int virtualKey);
 
 // The window thread: `virtualKey` went down or up. Values outside 0..255 are ignored.
 void keysSetDown(int virtualKey, bool down);
+
+// The kit: a frame begins (the redraw lock was raised from zero) or ends (released to zero, or
+// a pause with redraw is over with the lock at zero).
+void keysFrameBegan();
+void keysFrameEnded();

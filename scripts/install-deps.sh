@@ -11,6 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick
   dpkg-dev file libglib2.0-bin desktop-file-utils
+  # The X server's core fonts: SDL's own message boxes on X11 draw with them.
+  xfonts-base
 )
 
 missing=()

@@ -371,7 +371,8 @@ std::optional<Window::Geometry> Window::geometry() const {
 
 // --- Display ------------------------------------------------------------------------------
 
-Display::Display(int width, int height, int depth) : width_(width), height_(height) {
+Display::Display(int width, int height, int depth, CoreFonts fonts)
+    : width_(width), height_(height) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
@@ -384,9 +385,10 @@ Display::Display(int width, int height, int depth) : width_(width), height_(heig
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    pid_ = spawn({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", screen,
-                  "-nolisten", "tcp", "-noreset"},
-                 buildEnvironment({}), {}, -1, logFd);
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
+                                     "0", screen, "-nolisten", "tcp", "-noreset"};
+    if (fonts == CoreFonts::BuiltInsOnly) argv.insert(argv.end(), {"-fp", "built-ins"});
+    pid_ = spawn(argv, buildEnvironment({}), {}, -1, logFd);
     close(ready[1]);
     if (logFd >= 0) close(logFd);
     if (pid_ < 0) {

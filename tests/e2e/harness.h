@@ -123,11 +123,16 @@ private:
     unsigned long id_;
 };
 
+// The X server's core fonts: the installed ones, or only the server's built-in "fixed" and
+// "cursor" (-fp built-ins), as on a machine without the font packages.
+enum class CoreFonts { Installed, BuiltInsOnly };
+
 // A private X server (Xvfb) with one screen of the given size. The constructor waits up to
 // 10 s for the server; ok() tells whether it came up (error() says why not).
 class Display {
 public:
-    explicit Display(int width = 1024, int height = 768, int depth = 24);
+    explicit Display(int width = 1024, int height = 768, int depth = 24,
+                     CoreFonts fonts = CoreFonts::Installed);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;

@@ -27,8 +27,8 @@ void apply(int key, Input input) {
 
 int read(int key) { return GetAsyncKeyState(key) & 0xFFFF; }
 
-// The frames of the latch table in platform/win_keys.h, for the button and for Escape.
-TEST(Keys, LatchFollowsTheFrameTable) {
+// Reads with no frames around them: each read reports a press once.
+TEST(Keys, BetweenFramesEachPressIsReportedToOneRead) {
     const Frame frames[] = {
         {Input::Down, 0x8001}, {Input::None, 0x8000}, {Input::Up, 0x0000},
         {Input::Tap, 0x0001},  {Input::None, 0x0000}, {Input::Tap, 0x0001},
@@ -43,6 +43,69 @@ TEST(Keys, LatchFollowsTheFrameTable) {
             ++frameNumber;
         }
     }
+}
+
+// The frame table in platform/win_keys.h: every read of a frame gives the same value, and a
+// press after the frame's reads waits for the next frame.
+TEST(Keys, InsideFramesEveryReadOfTheFrameGetsTheSameValue) {
+    struct FrameCase {
+        Input beforeReads;
+        Input afterReads;
+        int expected;  // every one of the frame's reads
+    };
+    const FrameCase frames[] = {
+        {Input::Down, Input::None, 0x8001}, {Input::None, Input::None, 0x8000},
+        {Input::Up, Input::None, 0x0000},   {Input::Tap, Input::None, 0x0001},
+        {Input::None, Input::None, 0x0000}, {Input::None, Input::Tap, 0x0000},
+        {Input::None, Input::None, 0x0001}, {Input::None, Input::None, 0x0000},
+        // Held back while held: down now, pressed in the next frame.
+        {Input::None, Input::Down, 0x0000}, {Input::None, Input::None, 0x8001},
+        {Input::Up, Input::None, 0x0000},
+    };
+    for (const int key : {VK_LBUTTON, VK_ESCAPE}) {
+        read(key);  // whatever came before
+        int frameNumber = 1;
+        for (const FrameCase& frame : frames) {
+            keysFrameBegan();
+            apply(key, frame.beforeReads);
+            for (int control = 0; control < 3; ++control)
+                EXPECT_EQ(read(key), frame.expected) << "key " << key << ", frame " << frameNumber
+                                                     << ", control " << control;
+            apply(key, frame.afterReads);
+            keysFrameEnded();
+            ++frameNumber;
+        }
+    }
+}
+
+// Screens that ask before they begin the frame (the shared canvas's "Exit"), and waits that run
+// no frames at all (the host's wait for a peer).
+TEST(Keys, BetweenFramesAPressIsReportedOnce) {
+    read(VK_LBUTTON);
+    // Held back from a frame: the read just before the next frame and all its reads get it.
+    keysFrameBegan();
+    read(VK_LBUTTON);
+    apply(VK_LBUTTON, Input::Tap);
+    keysFrameEnded();
+    EXPECT_EQ(read(VK_LBUTTON), 0x0001);  // "Exit"
+    keysFrameBegan();
+    EXPECT_EQ(read(VK_LBUTTON), 0x0001);
+    EXPECT_EQ(read(VK_LBUTTON), 0x0001);
+    keysFrameEnded();
+    EXPECT_EQ(read(VK_LBUTTON), 0x0000);
+
+    // Frames stop after holding a press back: the first read reports it, the second forgets it.
+    keysFrameBegan();
+    read(VK_ESCAPE);
+    apply(VK_ESCAPE, Input::Tap);
+    keysFrameEnded();
+    EXPECT_EQ(read(VK_ESCAPE), 0x0001);
+    EXPECT_EQ(read(VK_ESCAPE), 0x0000);
+    EXPECT_EQ(read(VK_ESCAPE), 0x0000);
+    // And a tap in a wait with no frames counts at the next look, once.
+    apply(VK_ESCAPE, Input::Tap);
+    EXPECT_EQ(read(VK_ESCAPE), 0x0001);
+    EXPECT_EQ(read(VK_ESCAPE), 0x0000);
 }
 
 TEST(Keys, HeldKeyStaysDownOverManyQueriesAndKeysAreIndependent) {
