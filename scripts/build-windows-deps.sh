@@ -136,9 +136,9 @@ googletest() {
   cmake_build googletest "$(source_dir googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
 
-# pkg-config files of our own for static links. SDL's own sdl2.pc adds -mwindows, SDL2main and
-# -Dmain=SDL_main, which break a plain main(); and with both a DLL import library and a static
-# one installed, a plain -l picks the import library.
+# pkg-config files of our own for static links: SDL's own sdl2.pc adds -mwindows, SDL2main and
+# -Dmain=SDL_main, which break a plain main(). Only static libraries are built here, so a plain
+# -l cannot pick a DLL's import library.
 # The upstream version of a source package, from its .dsc name: libsdl2 -> 2.26.5.
 version_of() { sed -n "s/^$1_\([0-9.]*\).*/\1/p" <<<"$descriptions"; }
 
@@ -152,14 +152,14 @@ Name: sdl2
 Description: SDL2, static, for the Windows build of Quillo
 Version: $(version_of libsdl2)
 Cflags: -I$prefix/include/SDL2 -I$prefix/include
-Libs: $prefix/lib/libSDL2.a $win_libs -lm
+Libs: -L$prefix/lib -lSDL2 $win_libs -lm
 EOF
   cat >"$dir/freetype2.pc" <<EOF
 Name: freetype2
 Description: FreeType, static
 Version: $(version_of freetype)
 Cflags: -I$prefix/include/freetype2
-Libs: $prefix/lib/libfreetype.a
+Libs: -L$prefix/lib -lfreetype
 EOF
   cat >"$dir/SDL2_ttf.pc" <<EOF
 Name: SDL2_ttf
@@ -167,7 +167,7 @@ Description: SDL2_ttf, static, without HarfBuzz
 Version: $(version_of libsdl2-ttf)
 Requires: sdl2 freetype2
 Cflags: -I$prefix/include/SDL2
-Libs: $prefix/lib/libSDL2_ttf.a
+Libs: -L$prefix/lib -lSDL2_ttf
 EOF
   cat >"$dir/fontconfig.pc" <<EOF
 Name: fontconfig
@@ -175,7 +175,7 @@ Description: fontconfig, static, over expat and FreeType
 Version: $(version_of fontconfig)
 Requires: freetype2
 Cflags: -I$prefix/include
-Libs: $prefix/lib/libfontconfig.a $(find "$prefix/lib" -maxdepth 1 -name 'libexpat*.a' | head -n 1)
+Libs: -L$prefix/lib -lfontconfig -lexpat
 EOF
 }
 
