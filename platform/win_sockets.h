@@ -20,12 +20,14 @@
 using in_addr_t = unsigned long;  // what an in_addr's s_addr holds
 using suseconds_t = long;         // what a timeval's tv_usec holds
 
-// getsockopt and setsockopt take char pointers on Windows; these take the int that every
-// option we use is.
-inline int getsockopt(SOCKET socket, int level, int name, int* value, socklen_t* size) {
+// getsockopt and setsockopt take char pointers on Windows; these take the option's own type
+// (an int, a linger), as over POSIX.
+template <class Value>
+int getsockopt(SOCKET socket, int level, int name, Value* value, socklen_t* size) {
     return ::getsockopt(socket, level, name, reinterpret_cast<char*>(value), size);
 }
-inline int setsockopt(SOCKET socket, int level, int name, const int* value, socklen_t size) {
+template <class Value>
+int setsockopt(SOCKET socket, int level, int name, const Value* value, socklen_t size) {
     return ::setsockopt(socket, level, name, reinterpret_cast<const char*>(value), size);
 }
 
