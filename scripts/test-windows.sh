@@ -13,6 +13,8 @@
 #   QUILLO_WINDOWS_BUILD=D   the Windows build folder (default: build-windows)
 #   QUILLO_E2E_BUILD=D       the Linux build of the end-to-end programs (default: build-e2e)
 #   QUILLO_WINDOWS_E2E=0     unit tests only
+#   QUILLO_WINDOWS_UNIT=0    end-to-end tests only
+# Arguments go to the end-to-end test program (for instance --gtest_filter=...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -21,6 +23,7 @@ jobs=${QUILLO_JOBS:-$((cores < 6 ? cores : 6))}
 build=${QUILLO_WINDOWS_BUILD:-$root/build-windows}
 e2e_build=${QUILLO_E2E_BUILD:-$root/build-e2e}
 run_e2e=${QUILLO_WINDOWS_E2E:-1}
+run_unit=${QUILLO_WINDOWS_UNIT:-1}
 
 log() { echo "test-windows: $*" >&2; }
 
@@ -45,7 +48,7 @@ export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installer prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-  exec 9>&-  # the session's interpreter reads the end of its input and leaves
+  exec 9>&- 2>/dev/null  # the session's interpreter reads the end of its input and leaves
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
@@ -62,25 +65,32 @@ exec 9>"$work/session-input"
 log "Wine prefix ready in $((SECONDS - started)) s"
 
 status=0
-started=$SECONDS
-# The full log and the JUnit report stay in the build folder.
-unit_log=$build/windows-unit-tests.log
-ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure \
-  --output-junit "$build/windows-unit-tests.xml" >"$unit_log" 2>&1 || status=1
-grep -aE '^(The following tests|[[:space:]]+[0-9]+ - |[0-9]+% tests passed)' "$unit_log" || true
-[ "$status" -eq 0 ] || grep -a -B2 -A30 -- '\*\*\*Failed\|\*\*\*Timeout\|\*\*\*Exception' "$unit_log" | head -n 200
-log "unit tests under Wine: $((SECONDS - started)) s"
+if [ "$run_unit" = 1 ]; then
+  started=$SECONDS
+  # The full log and the JUnit report stay in the build folder.
+  unit_log=$build/windows-unit-tests.log
+  ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure \
+    --output-junit "$build/windows-unit-tests.xml" >"$unit_log" 2>&1 || status=1
+  grep -aE '^(The following tests|[[:space:]]+[0-9]+ - |[0-9]+% tests passed)' "$unit_log" || true
+  [ "$status" -eq 0 ] || grep -a -B2 -A30 -- '\*\*\*Failed\|\*\*\*Timeout\|\*\*\*Exception' "$unit_log" | head -n 200
+  log "unit tests under Wine: $((SECONDS - started)) s"
 
-# The tests skipped under Windows, with their reasons: the line after gtest's "Skipped" in
-# each skipped case's output.
-awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7) }
-     after { print "skipped under Windows: " name ": " $0; after = 0 }
-     /: Skipped$/ { after = 1 }' "$build/windows-unit-tests.xml" || true
+  # The tests skipped under Windows, with their reasons: the line after gtest's "Skipped" in
+  # each skipped case's output.
+  awk '/<testcase / { match($0, /name="[^"]*"/); name = substr($0, RSTART + 6, RLENGTH - 7) }
+       after { print "skipped under Windows: " name ": " $0; after = 0 }
+       /: Skipped$/ { after = 1 }' "$build/windows-unit-tests.xml" || true
+fi
+
+# The unit tests' session has no display; each Windows copy of the end-to-end tests starts a
+# session on its own.
+exec 9>&-
+wineserver -k 2>/dev/null || true
 
 if [ "$run_e2e" = 1 ]; then
   started=$SECONDS
-  QUILLO_WINDOWS_EXE="$build/quillo.exe" QUILLO_WINDOWS_PICTURES="$build" \
-    "$e2e_build/tests/e2e/e2e_windows_tests" || status=1
+  QUILLO_WINDOWS_EXE="$build/quillo.exe" QUILLO_WINDOWS_PICTURES="$build" QUILLO_OWN_NETWORK=1 \
+    "$e2e_build/tests/e2e/e2e_windows_tests" "$@" || status=1
   log "end-to-end tests under Wine: $((SECONDS - started)) s"
 fi
 
