@@ -38,7 +38,7 @@ if [ "$(wc -l <<<"$descriptions")" -ne "${#sources[@]}" ]; then
   exit 1
 fi
 # Bump when a recipe below changes, so that caches of the old recipe are not taken.
-recipe=1
+recipe=2
 key=$({
   echo "recipe $recipe"
   echo "$descriptions"

@@ -80,3 +80,15 @@ PKG_CONFIG_LIBDIR=$prefix/lib/quillo-pkgconfig PKG_CONFIG_PATH='' \
   -DQUILLO_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" ${QUILLO_WINDOWS_TARGET:+--target "$QUILLO_WINDOWS_TARGET"}
 log "libraries $deps_seconds s, Quillo $((SECONDS - started - deps_seconds)) s"
+
+# The zip for users: the executable (no DLLs beside it but the system's), its pictures, its
+# font set-up and a short read-me.
+package=$build/Quillo-windows
+rm -rf "$package" "$package.zip"
+mkdir -p "$package/fonts"
+x86_64-w64-mingw32-strip -o "$package/quillo.exe" "$build/quillo.exe"
+cp "$build/cursor.bmp" "$build/config.sys" "$package/"
+cp "$build/fonts/fonts.conf" "$package/fonts/"
+sed 's/$/\r/' cmake/windows-readme.txt >"$package/README.txt"
+(cd "$build" && zip -q -r -X Quillo-windows.zip Quillo-windows)
+log "built $build/quillo.exe and $build/Quillo-windows.zip"

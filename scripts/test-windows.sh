@@ -89,7 +89,8 @@ wineserver -k 2>/dev/null || true
 
 if [ "$run_e2e" = 1 ]; then
   started=$SECONDS
-  QUILLO_WINDOWS_EXE="$build/quillo.exe" QUILLO_WINDOWS_PICTURES="$build" QUILLO_OWN_NETWORK=1 \
+  # The copy users download: the zip's folder.
+  QUILLO_WINDOWS_EXE="$build/Quillo-windows/quillo.exe" QUILLO_OWN_NETWORK=1 \
     "$e2e_build/tests/e2e/e2e_windows_tests" "$@" || status=1
   log "end-to-end tests under Wine: $((SECONDS - started)) s"
 fi
