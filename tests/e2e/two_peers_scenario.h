@@ -58,6 +58,9 @@ inline bool endingShown(const Screenshot& shot) {
            shot.count(100, 260, 700, 340, green, 40) > 200;
 }
 
+// The screens are looked at only once they show a finished frame: a window under Wine (and,
+// more rarely, a Linux one next to it) now and then presents an all-black canvas for a moment.
+
 // Pixels that are not black in the box [x0, x1) x [y0, y1).
 inline int inkIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {
     int ink = 0;
@@ -92,6 +95,7 @@ struct Copy {
     bool underWine = false;          // the Windows build
     std::filesystem::path exe;       // the Linux program, or the Windows build's quillo.exe
     std::filesystem::path pictures;  // the folder that holds cursor.bmp and config.sys
+    std::vector<std::string> environment = {};  // extra entries, "NAME=VALUE"
 };
 
 // A started copy: its display, program and window.
@@ -102,8 +106,8 @@ public:
           display_(800, 600),
           wineSession_(copy.underWine && startWineSession(display_)),
           program_(display_, argv(copy),
-                   workDirectory(copy.name, copy.pictures, copy.underWine ? copy.exe : ""), {},
-                   copy.name) {}
+                   workDirectory(copy.name, copy.pictures, copy.underWine ? copy.exe : ""),
+                   copy.environment, copy.name) {}
 
     // A Windows copy takes its Wine session down with it, so the next starts on its own display.
     ~Running() {
@@ -230,8 +234,8 @@ inline void drawTogetherPickAColourAndLeave(const Copy& hostCopy, const Copy& jo
     join.window()->moveMouse(350, 450);
     std::this_thread::sleep_for(500ms);
 
-    const auto hostDrawn = host.window()->capture();
-    const auto joinDrawn = join.window()->capture();
+    const auto hostDrawn = host.window()->captureUntil(canvasShown);
+    const auto joinDrawn = join.window()->captureUntil(canvasShown);
     ASSERT_TRUE(hostDrawn && joinDrawn);
     hostDrawn->savePng(artifactDir() / "host-drawn.png");
     joinDrawn->savePng(artifactDir() / "join-drawn.png");
@@ -253,8 +257,8 @@ inline void drawTogetherPickAColourAndLeave(const Copy& hostCopy, const Copy& jo
     stroke(join, 100, 300, 300, 300);
     join.window()->moveMouse(350, 450);
     std::this_thread::sleep_for(500ms);
-    const auto hostRed = host.window()->capture();
-    const auto joinRed = join.window()->capture();
+    const auto hostRed = host.window()->captureUntil(canvasShown);
+    const auto joinRed = join.window()->captureUntil(canvasShown);
     ASSERT_TRUE(hostRed && joinRed);
     hostRed->savePng(artifactDir() / "host-red.png");
     joinRed->savePng(artifactDir() / "join-red.png");

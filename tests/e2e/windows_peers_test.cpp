@@ -57,10 +57,14 @@ TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
 }
 
-TEST(WindowsAlone, JoiningWhereNobodyHostsShowsTheErrorBoxAndEndsWithStatusThree) {
+// Windows' own number for a refused connection, in Windows' own box, and the step's status.
+TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatusThree) {
     SKIP_WITHOUT_WINDOWS_BUILD();
     const auto turn = drawingPortTurn();
-    Running join(windowsCopy("join"));
+    // Wine traces the text of every window it makes (+win), the box's text among them.
+    Copy copy = windowsCopy("join");
+    copy.environment.push_back("WINEDEBUG=+win");
+    Running join(copy);
     ASSERT_TRUE(join.display().ok()) << join.display().error();
     ASSERT_NO_FATAL_FAILURE(reachMenu(join));
     ASSERT_TRUE(pressUntil(join, 400, 185, promptShown, "join-prompt")) << join.program().report();
@@ -74,7 +78,9 @@ TEST(WindowsAlone, JoiningWhereNobodyHostsShowsTheErrorBoxAndEndsWithStatusThree
     // Return answers the box's one button.
     ASSERT_TRUE(join.focus(boxes[0]));
     ASSERT_TRUE(join.display().key("Return"));
-    EXPECT_EQ(join.program().waitForExit(20s), exitedWith(3)) << join.program().report();
+    EXPECT_EQ(join.program().waitForExit(20s), exitedWith(3));
+    EXPECT_NE(join.program().stderrText().find("L\"Connect error #10061!\""), std::string::npos)
+        << "the box's text is not in Wine's trace, " << join.program().stderrPath();
 }
 
 }  // namespace
