@@ -19,6 +19,7 @@ packages=(
   build-essential cmake make pkg-config dpkg-dev gperf zip
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
   wine wine64
+  iproute2  # the tests bring up loopback in their own network namespace
 )
 
 install_packages() {
