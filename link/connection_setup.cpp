@@ -43,7 +43,7 @@ sockaddr_in drawingPortAddress(in_addr_t address) {
     return result;
 }
 
-bool fitsSelect(SOCKET socket) { return socket >= 0 && socket < FD_SETSIZE; }
+bool fitsSelect(SOCKET socket) { return socketFitsSelectSet(socket); }
 
 timeval timeoutOf(long long ms) {
     if (ms < 0) ms = 0;
@@ -143,7 +143,7 @@ bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
                 if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &outcome, &size) == SOCKET_ERROR) {
                     error = WSAGetLastError();
                 } else {
-                    error = wsaErrorFromErrno(outcome);
+                    error = wsaErrorFromSocketOption(outcome);
                 }
             }
         }

@@ -171,7 +171,7 @@ using Clock = std::chrono::steady_clock;
 Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
     // A descriptor that does not fit a select set cannot be waited on with a time-out; the
     // receive then simply blocks.
-    if (socket < 0 || socket >= FD_SETSIZE) return Readiness::Ready;
+    if (!socketFitsSelectSet(socket)) return Readiness::Ready;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         const long long us = left.count() > 0 ? left.count() : 0;

@@ -1,5 +1,8 @@
 #include "platform/win_sockets.h"
 
+// The stand-ins over POSIX sockets; on Windows the real calls serve (win_sockets_windows.cpp).
+#ifndef _WIN32
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -146,3 +149,9 @@ int ioctlsocket(SOCKET socket, long command, unsigned long* arg) {
     fail(WSAEINVAL);
     return SOCKET_ERROR;
 }
+
+bool socketFitsSelectSet(SOCKET socket) { return socket >= 0 && socket < FD_SETSIZE; }
+
+int wsaErrorFromSocketOption(int soErrorValue) { return wsaErrorFromErrno(soErrorValue); }
+
+#endif  // !_WIN32

@@ -1,12 +1,37 @@
-// Windows Sockets 2 names over POSIX sockets. The standard calls (socket, bind, listen, accept,
-// connect, send, recv, select, setsockopt, getsockopt, shutdown, htons, inet_addr, ...) and
-// their types and constants come straight from the POSIX headers pulled in here; this header
-// adds the Windows names around them, so link/ code reads the same as on Windows.
+// Windows Sockets 2 names. On Windows they are the real ones, from the system's headers (see
+// platform/windows_headers.h); elsewhere they stand over POSIX sockets: the standard calls
+// (socket, bind, listen, accept, connect, send, recv, select, setsockopt, getsockopt, shutdown,
+// htons, inet_addr, ...) and their types and constants come straight from the POSIX headers
+// pulled in here, and this header adds the Windows names around them, so link/ code reads the
+// same on both.
 //
-// Error numbers: every failure is read back with WSAGetLastError(), which turns the thread's
-// errno into the Windows Sockets number through one table (win_sockets.cpp), so an error box
-// shows the same number on every system.
+// Error numbers: every failure is read back with WSAGetLastError(). Over POSIX it turns the
+// thread's errno into the Windows Sockets number through one table (win_sockets.cpp), so an
+// error box shows the same number on every system.
 #pragma once
+
+#include "platform/win_types.h"
+
+#ifdef _WIN32
+
+#include "platform/windows_headers.h"
+
+// The POSIX names that link/ code uses beside the Windows ones.
+using in_addr_t = unsigned long;  // what an in_addr's s_addr holds
+using suseconds_t = long;         // what a timeval's tv_usec holds
+
+// getsockopt and setsockopt take char pointers on Windows; these take the option's own type
+// (an int, a linger), as over POSIX.
+template <class Value>
+int getsockopt(SOCKET socket, int level, int name, Value* value, socklen_t* size) {
+    return ::getsockopt(socket, level, name, reinterpret_cast<char*>(value), size);
+}
+template <class Value>
+int setsockopt(SOCKET socket, int level, int name, const Value* value, socklen_t size) {
+    return ::setsockopt(socket, level, name, reinterpret_cast<const char*>(value), size);
+}
+
+#else
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -17,8 +42,6 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include "platform/win_types.h"
 
 using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
@@ -116,3 +139,14 @@ void WSASetLastError(int error);
 
 // The table behind WSAGetLastError: the Windows Sockets number for one errno value.
 int wsaErrorFromErrno(int errnoValue);
+
+#endif  // _WIN32
+
+// True when `socket` can go in an fd_set for select. A POSIX set holds descriptors below
+// FD_SETSIZE only; a Windows set holds up to FD_SETSIZE sockets whatever their handle values,
+// so there every valid socket fits a set of its own.
+bool socketFitsSelectSet(SOCKET socket);
+
+// The Windows Sockets number for what getsockopt(SO_ERROR) gave (0: no error). POSIX gives an
+// errno value, mapped through the table; Windows gives the Windows Sockets number itself.
+int wsaErrorFromSocketOption(int soErrorValue);

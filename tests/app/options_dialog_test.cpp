@@ -167,7 +167,7 @@ TEST_F(OptionsDialogTest, FailedSaveIsShownInAnErrorBox) {
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR | MB_OK));
     EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(std::strerror(EISDIR)), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(std::strerror(folderOpenedAsFileErrno)), std::string::npos) << boxes[0].text;
     EXPECT_TRUE(std::filesystem::is_directory(settingsName));
 }
 

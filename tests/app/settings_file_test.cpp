@@ -80,14 +80,23 @@ protected:
 TEST_F(SettingsFileTest, LoadGoesOnWindowedWhenTheFileCanBeNeitherReadNorCreated) {
     // A link into a folder that does not exist: opening for reading and for writing both fail
     // (for root as well).
+#ifdef _WIN32
+    // A link needs a privilege there; a folder in the file's place fails both opens as well.
+    fs::create_directory(settingsName);
+#else
     fs::create_symlink("no-such-folder/settings", settingsName);
+#endif
     appState.fullScreen = 1;
 
     SettingsFile::load();
 
     EXPECT_EQ(appState.fullScreen, 0);
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_directory(settingsName));
+#else
     EXPECT_TRUE(fs::is_symlink(settingsName));
     EXPECT_FALSE(fs::exists("no-such-folder"));
+#endif
 }
 
 TEST_F(SettingsFileTest, SaveReplacesTheWholeFileAndLeavesTheRunningModeAlone) {
@@ -107,13 +116,17 @@ TEST_F(SettingsFileTest, SaveReportsAFolderInTheFilesPlace) {
     std::string reason;
 
     EXPECT_FALSE(SettingsFile::save(1, &reason));
-    EXPECT_EQ(reason, std::strerror(EISDIR));
+    EXPECT_EQ(reason, std::strerror(folderOpenedAsFileErrno));
     EXPECT_TRUE(fs::is_directory(settingsName));
     EXPECT_FALSE(SettingsFile::save(0));  // the reason is optional
 }
 
 TEST_F(SettingsFileTest, SaveReportsAReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only folder does not stop Windows from writing into it";
+#else
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+#endif
     fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
     std::string reason;
 

@@ -13,8 +13,7 @@ using canvastest::waitFor;
 
 // Nothing more arrives within the time.
 bool quietFor(SOCKET socket, int ms) {
-    pollfd wait{socket, POLLIN, 0};
-    return poll(&wait, 1, ms) == 0;
+    return !testnet::readableWithin(socket, ms);
 }
 
 class SharedCanvasExitTest : public SharedCanvasTest,

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +20,7 @@
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
+#include "support/loopback_sockets.h"
 
 namespace canvastest {
 
@@ -72,6 +72,10 @@ protected:
         txtest::setLeftButton(false);
         GetAsyncKeyState(VK_LBUTTON);  // drop a latched press
         txtest::movePointer(100, 100);
+#ifdef _WIN32
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // Windows makes no socket before it
+#endif
         connectLoopback(screenSide, peerSide);
     }
 
@@ -79,7 +83,7 @@ protected:
         if (screen.joinable()) {
             if (!returned) {
                 // Whatever state it is in, a vanished peer and a key end it.
-                shutdown(peerSide, SHUT_RDWR);
+                shutdown(peerSide, testnet::shutBoth);
                 const bool ended = waitFor([&] {
                     txtest::typeText("q");
                     return returned.load();
@@ -93,6 +97,9 @@ protected:
         }
         closesocket(peerSide);
         closesocket(screenSide);
+#ifdef _WIN32
+        WSACleanup();
+#endif
     }
 
     void start(PeerWaits waits = PeerWaits{}) {
@@ -111,8 +118,7 @@ protected:
 
     // The bytes of one receive from the screen; empty on time-out or end of stream.
     std::string readMessage(int timeoutMs = 5000) {
-        pollfd wait{peerSide, POLLIN, 0};
-        if (poll(&wait, 1, timeoutMs) <= 0) return {};
+        if (!testnet::readableWithin(peerSide, timeoutMs)) return {};
         char bytes[1000];
         const auto n = recv(peerSide, bytes, sizeof bytes, 0);
         return n > 0 ? std::string(bytes, std::size_t(n)) : std::string();

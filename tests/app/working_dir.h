@@ -4,20 +4,33 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 
 class FreshWorkingDir {
 public:
     FreshWorkingDir() : previous_(std::filesystem::current_path()) {
+#ifdef _WIN32
+        // No mkdtemp there: random names until one is new.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto name = std::filesystem::temp_directory_path() /
+                              ("quillo-app-" + std::to_string(random()));
+            if (std::filesystem::create_directory(name)) path_ = name;
+        }
+        if (path_.empty()) ADD_FAILURE() << "no fresh folder could be made";
+#else
         std::string name =
             (std::filesystem::temp_directory_path() / "quillo-app-XXXXXX").string();
         if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         path_ = name;
+#endif
         std::filesystem::current_path(path_);
     }
     ~FreshWorkingDir() {
@@ -36,6 +49,13 @@ private:
     std::filesystem::path previous_;
     std::filesystem::path path_;
 };
+
+// The errno of opening a folder as a file to write: Windows calls it access denied.
+#ifdef _WIN32
+constexpr int folderOpenedAsFileErrno = EACCES;
+#else
+constexpr int folderOpenedAsFileErrno = EISDIR;
+#endif
 
 inline void writeFile(const std::string& name, const std::string& content) {
     std::ofstream(name, std::ios::binary) << content;

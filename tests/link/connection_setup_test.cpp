@@ -18,6 +18,14 @@
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/drawing_port_turn.h"
+#include "support/loopback_sockets.h"
+
+// Death tests on Windows know only gtest's simple expressions.
+#if GTEST_USES_SIMPLE_RE
+#define ANY_NUMBER_PATTERN "\\d+"
+#else
+#define ANY_NUMBER_PATTERN "[0-9]+"
+#endif
 
 namespace {
 
@@ -137,6 +145,7 @@ class JoinedLink : public DrawingPortTest {};
 // The holder allows address reuse itself (as a second copy hosting would), and still the host's
 // own reuse of the address does not let it share a port that is listened on.
 TEST_F(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
+    testnet::SocketsStarted started;
     SOCKET holder = INVALID_SOCKET;
     if (!inDeathTestChild()) {
         holder = listenOnDrawingPort(1, true);
@@ -156,7 +165,7 @@ TEST_F(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
 TEST_F(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError) {
     for (const char* address : {"", "abc", "256.1.1.1", "1.2.3.4.5"}) {
         EXPECT_EXIT(ConnectionSetup::join(address), testing::ExitedWithCode(3),
-                    "Error: Connect error #[0-9]+!")
+                    "Error: Connect error #" ANY_NUMBER_PATTERN "!")
             << "'" << address << "'";
     }
 }
@@ -178,6 +187,7 @@ protected:
         if (listener != INVALID_SOCKET) closesocket(listener);
         DrawingPortTest::TearDown();
     }
+    testnet::SocketsStarted started;
     SOCKET listener = INVALID_SOCKET;
     SOCKET filler = INVALID_SOCKET;
 };
@@ -221,6 +231,7 @@ TEST_F(HostWait, EscapeGivesItUpWithNoLinkAndNoMessage) {
     EXPECT_GT(exactPixelsOf(0x96C864), 100);
     // Windows Sockets was shut down and the port let go.
     EXPECT_EQ(WSACleanup(), SOCKET_ERROR);
+    testnet::SocketsStarted started;
     const SOCKET again = listenOnDrawingPort(1, true);  // refused while anything listens
     EXPECT_NE(again, INVALID_SOCKET);
     closesocket(again);
@@ -335,6 +346,7 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
 // The test plays the host; the side under test joins on its own thread.
 TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     txtest::clearMessageBoxes();
+    testnet::SocketsStarted started;
     const SOCKET listener = listenOnDrawingPort(1, true);
     ASSERT_NE(listener, INVALID_SOCKET);
     std::atomic<bool> returned{false};
@@ -358,6 +370,7 @@ TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     EXPECT_LE(receiveWithin(peer, bytes, sizeof bytes, 2000), 0);
     closesocket(peer);
     EXPECT_TRUE(txtest::messageBoxes().empty());
+    started.end();
     EXPECT_EQ(WSACleanup(), SOCKET_ERROR) << "Windows Sockets was left started";
 }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "link/peer_messages.h"
+#include "support/loopback_sockets.h"
 
 namespace {
 
@@ -23,8 +24,12 @@ protected:
     void SetUp() override {
         WSADATA data;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
-        int ends[2];
+        SOCKET ends[2];
+#ifdef _WIN32
+        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends));  // Windows has no socketpair
+#else
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+#endif
         ours = ends[0];
         peer = ends[1];
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/peer_messages.h"
+#include "support/loopback_sockets.h"
 
 namespace {
 
@@ -18,7 +19,14 @@ protected:
     void SetUp() override {
         WSADATA data;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // also keeps SIGPIPE from ending us
+#ifdef _WIN32
+        // No socketpair there: UDP on loopback keeps records as well.
+        ASSERT_TRUE(testnet::connectedPair(SOCK_DGRAM, ends));
+        unsigned long nonBlocking = 1;
+        ASSERT_EQ(ioctlsocket(ends[1], FIONBIO, &nonBlocking), 0);
+#else
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends), 0);
+#endif
     }
     void TearDown() override {
         closesocket(ends[0]);
@@ -28,11 +36,15 @@ protected:
     // The next record the far end received, or "<none>" when nothing was sent.
     std::string nextRecord() {
         char bytes[2000];
+#ifdef _WIN32
+        const auto n = recv(ends[1], bytes, sizeof bytes, 0);  // non-blocking since SetUp
+#else
         const auto n = recv(ends[1], bytes, sizeof bytes, MSG_DONTWAIT);
+#endif
         if (n < 0) return "<none>";
         return std::string(bytes, std::size_t(n));
     }
-    int ends[2] = {-1, -1};
+    SOCKET ends[2] = {INVALID_SOCKET, INVALID_SOCKET};
 };
 
 struct SentCase {

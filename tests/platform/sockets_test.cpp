@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/win_sockets.h"
+#include "support/loopback_sockets.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ struct BoundSocket {
     BoundSocket& operator=(const BoundSocket&) = delete;
 };
 
+using testnet::SocketsStarted;
+
 int connectTo(SOCKET socket, unsigned short port) {
     sockaddr_in address = loopback(port);
     return connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
@@ -49,6 +52,9 @@ int connectTo(SOCKET socket, unsigned short port) {
 }  // namespace
 
 TEST(SocketErrors, EveryErrnoMapsToItsWindowsNumber) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the errno table serves the stand-ins over POSIX; Windows gives its numbers";
+#else
     struct Case {
         int errnoValue;
         int expected;
@@ -107,13 +113,19 @@ TEST(SocketErrors, EveryErrnoMapsToItsWindowsNumber) {
     EXPECT_EQ(WSAEINPROGRESS, 10036);
     EXPECT_EQ(WSAVERNOTSUPPORTED, 10092);
     EXPECT_EQ(WSANOTINITIALISED, 10093);
+#endif
 }
 
 TEST(SocketErrors, SetNumberStandsUntilASystemCallFails) {
+    SocketsStarted started;
     WSASetLastError(WSANOTINITIALISED);
     EXPECT_EQ(WSAGetLastError(), 10093);
-    EXPECT_EQ(closesocket(-1), SOCKET_ERROR);
-    EXPECT_EQ(WSAGetLastError(), 10009);
+    EXPECT_EQ(closesocket(INVALID_SOCKET), SOCKET_ERROR);
+#ifdef _WIN32
+    EXPECT_EQ(WSAGetLastError(), 10038);  // not a socket
+#else
+    EXPECT_EQ(WSAGetLastError(), 10009);  // EBADF
+#endif
     WSASetLastError(0);
     EXPECT_EQ(WSAGetLastError(), 0);
 }
@@ -135,6 +147,10 @@ TEST(SocketStartup, VersionCheck) {
     };
     EXPECT_EQ(MAKEWORD(2, 2), 0x0202);
     for (const Case& c : cases) {
+#ifdef _WIN32
+        // Windows' own WSAStartup still grants 1.x; only the stand-in refuses it.
+        if (LOBYTE(c.asked) < 2) continue;
+#endif
         WSADATA data;
         const int result = WSAStartup(c.asked, &data);
         EXPECT_EQ(result, c.result) << std::hex << c.asked;
@@ -160,6 +176,7 @@ TEST(SocketStartup, CleanupMatchesStartsOneForOne) {
 }
 
 TEST(SocketCalls, BindToAPortInUseGivesAddressInUse) {
+    SocketsStarted started;
     BoundSocket holder;
     ASSERT_NE(holder.port, 0);
     ASSERT_EQ(listen(holder.socket, 2), 0);
@@ -174,6 +191,7 @@ TEST(SocketCalls, BindToAPortInUseGivesAddressInUse) {
 }
 
 TEST(SocketCalls, ConnectToAClosedPortGivesConnectionRefused) {
+    SocketsStarted started;
     // Bound but not listening: the port stays ours and refuses every connection.
     BoundSocket closedPort;
     ASSERT_NE(closedPort.port, 0);
@@ -186,6 +204,7 @@ TEST(SocketCalls, ConnectToAClosedPortGivesConnectionRefused) {
 }
 
 TEST(SocketCalls, NonBlockingModeAndBytesReady) {
+    SocketsStarted started;
     BoundSocket server;
     ASSERT_EQ(listen(server.socket, 2), 0);
     SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
@@ -209,10 +228,16 @@ TEST(SocketCalls, NonBlockingModeAndBytesReady) {
 
     unsigned long off = 0;
     ASSERT_EQ(ioctlsocket(linked, FIONBIO, &off), 0);
+#ifndef _WIN32
     EXPECT_EQ(fcntl(linked, F_GETFL) & O_NONBLOCK, 0);
+#endif
 
     EXPECT_EQ(ioctlsocket(linked, 0x7777, &on), SOCKET_ERROR);
+#ifndef _WIN32
+    // The number the stand-in gives, as Windows documents it; Wine gives WSAEOPNOTSUPP, and on
+    // Windows the number is the system's own.
     EXPECT_EQ(WSAGetLastError(), WSAEINVAL);
+#endif
     EXPECT_EQ(ioctlsocket(linked, FIONBIO, nullptr), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
 
@@ -223,9 +248,12 @@ TEST(SocketCalls, NonBlockingModeAndBytesReady) {
 TEST(SocketCalls, SendToAPeerThatClosedFailsWithoutKillingTheProcess) {
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+#ifndef _WIN32
+    // Windows has no SIGPIPE: a send there only ever fails.
     struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_IGN);
+#endif
 
     BoundSocket server;
     ASSERT_EQ(listen(server.socket, 2), 0);
@@ -251,4 +279,44 @@ TEST(SocketCalls, SendToAPeerThatClosedFailsWithoutKillingTheProcess) {
 
     closesocket(client);
     EXPECT_EQ(WSACleanup(), 0);
+}
+
+TEST(SelectSets, AWindowsSetHoldsAnySocketAPosixSetOnlyLowDescriptors) {
+#ifdef _WIN32
+    // A Windows set counts its sockets: handle values of FD_SETSIZE (64) and more fit as well.
+    EXPECT_TRUE(socketFitsSelectSet(SOCKET(3)));
+    EXPECT_TRUE(socketFitsSelectSet(SOCKET(FD_SETSIZE)));
+    EXPECT_TRUE(socketFitsSelectSet(SOCKET(5000)));
+#else
+    EXPECT_TRUE(socketFitsSelectSet(0));
+    EXPECT_TRUE(socketFitsSelectSet(FD_SETSIZE - 1));
+    EXPECT_FALSE(socketFitsSelectSet(FD_SETSIZE));
+#endif
+    EXPECT_FALSE(socketFitsSelectSet(INVALID_SOCKET));
+}
+
+TEST(SocketErrors, AFailedConnectInTheBackgroundReportsTheWindowsNumber) {
+    SocketsStarted started;
+    BoundSocket closedPort;
+    ASSERT_NE(closedPort.port, 0);
+    SOCKET client = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_NE(client, INVALID_SOCKET);
+    unsigned long on = 1;
+    ASSERT_EQ(ioctlsocket(client, FIONBIO, &on), 0);
+    if (connectTo(client, closedPort.port) == SOCKET_ERROR) {
+        ASSERT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+        fd_set writable;
+        fd_set failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(client, &writable);
+        FD_SET(client, &failed);
+        timeval timeout{5, 0};
+        ASSERT_GT(select(int(client) + 1, nullptr, &writable, &failed, &timeout), 0);
+    }
+    int outcome = 0;
+    socklen_t size = sizeof outcome;
+    ASSERT_EQ(getsockopt(client, SOL_SOCKET, SO_ERROR, &outcome, &size), 0);
+    EXPECT_EQ(wsaErrorFromSocketOption(outcome), WSAECONNREFUSED);
+    closesocket(client);
 }

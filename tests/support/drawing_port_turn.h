@@ -2,6 +2,20 @@
 // one run: runs in other build trees take turns with this one through a shared lock file.
 #pragma once
 
+#ifdef _WIN32
+
+// Under Wine a lock of the Windows copy does not meet the Linux runs' lock: the Windows tests
+// run in a network namespace of their own instead (scripts/test-windows.sh), where the port is
+// theirs alone.
+class DrawingPortTurn {
+public:
+    DrawingPortTurn() = default;
+    DrawingPortTurn(const DrawingPortTurn&) = delete;
+    DrawingPortTurn& operator=(const DrawingPortTurn&) = delete;
+};
+
+#else
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -22,3 +36,5 @@ public:
 private:
     int file_;
 };
+
+#endif  // _WIN32
