@@ -5,7 +5,8 @@
 // Windows names (platform/win_types.h, win_keys.h, win_sync.h, kit/win_*.h): they have to work
 // with the kit's window, not the system's. Windows' headers declare the same names, so while
 // they are read each clashing name is renamed to a Win-prefixed one, and the macros that would
-// eat ordinary names afterwards are taken back. Only the sockets are used from here.
+// eat ordinary names afterwards are taken back. Only the sockets and a few kernel calls (the
+// executable's path) are used from here.
 #pragma once
 
 #ifndef _WIN32
