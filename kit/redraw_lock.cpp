@@ -45,7 +45,7 @@ std::int64_t paceWaitMs() {
 int kitRedrawLockCountLocked() { return lockCount; }
 
 int txRaiseRedrawLock() {
-    KitOperation operation("txRaiseRedrawLock");
+    KitOperation operation("txRaiseRedrawLock", CanvasWrites::Tracked);
     if (lockCount++ == 0) kitPresentLocked();
     return lockCount;
 }
@@ -54,7 +54,7 @@ int txReleaseRedrawLock() {
     kitRequireReady("txReleaseRedrawLock");
     // Paced outside the lock: the window thread must not wait for the program's pacing.
     kitclock::sleepMs(paceWaitMs());
-    KitOperation operation("txReleaseRedrawLock");
+    KitOperation operation("txReleaseRedrawLock", CanvasWrites::Tracked);
     if (lockCount == 0) return 0;
     if (--lockCount == 0) {
         kitPresentLocked();
@@ -66,12 +66,12 @@ int txReleaseRedrawLock() {
 
 void txPauseWithRedraw(int delayMs) {
     {
-        KitOperation operation("txPauseWithRedraw");
+        KitOperation operation("txPauseWithRedraw", CanvasWrites::Tracked);
         kitPresentLocked();
     }
     kitclock::sleepMs(delayMs);
     {
-        KitOperation operation("txPauseWithRedraw");
+        KitOperation operation("txPauseWithRedraw", CanvasWrites::Tracked);
         kitPresentLocked();
     }
     std::function<void(int, int)> hook;

@@ -93,6 +93,8 @@ SIZE txGetTextExtent(const char* text);
 //   count 1 -> 0 (release)   waits out the rest of 10 ms since the previous such present, then
 //                            presents the canvas at once
 //   count 0                  the window thread presents the canvas every 10 ms
+//   a presentation with nothing drawn and the console unchanged since the last one: the
+//                            window already shows it; nothing is copied or uploaded
 // Both return the count afterwards. Releasing at 0 leaves it at 0.
 int txRaiseRedrawLock();
 int txReleaseRedrawLock();
