@@ -293,7 +293,10 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     const std::filesystem::path pictures = std::filesystem::path(quillo).parent_path();
     e2e::Display hostDisplay(800, 600);
     e2e::Display joinDisplay(800, 600);
-    if (!hostDisplay.ok() || !joinDisplay.ok()) return figures;
+    if (!hostDisplay.ok() || !joinDisplay.ok()) {
+        std::fprintf(stderr, "no display: %s %s\n", hostDisplay.error().c_str(), joinDisplay.error().c_str());
+        return figures;
+    }
     const auto oneWayUs = std::int64_t(roundTripMs * 500.0);
 
     {  // The bare paced exchange, through the same forwarder.
@@ -316,10 +319,18 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"));
     const auto hostWindow = host.findWindow();
     const auto joinWindow = joiner.findWindow();
-    if (!hostWindow || !joinWindow) return figures;
+    if (!hostWindow || !joinWindow) {
+        std::fprintf(stderr, "no window: %s %s\n", host.report().c_str(), joiner.report().c_str());
+        return figures;
+    }
     hostWindow->sendKey("Escape");
     joinWindow->sendKey("Escape");
-    if (!hostWindow->captureUntil(menuShown, 20s) || !joinWindow->captureUntil(menuShown, 20s)) {
+    const auto hostMenu = hostWindow->captureUntil(menuShown, 20s);
+    const auto joinMenu = joinWindow->captureUntil(menuShown, 20s);
+    if (!hostMenu || !menuShown(*hostMenu) || !joinMenu || !menuShown(*joinMenu)) {
+        if (hostMenu) hostMenu->savePng(e2e::artifactDir() / "host-no-menu.png");
+        if (joinMenu) joinMenu->savePng(e2e::artifactDir() / "join-no-menu.png");
+        std::fprintf(stderr, "no menu (see %s)\n", e2e::artifactDir().c_str());
         return figures;
     }
     if (!forwarder.listenIn(joiner.pid(), kPort) ||
@@ -330,8 +341,10 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     }
     joinDisplay.type("127.0.0.1");
     joinDisplay.key("Return");
-    if (!forwarder.linkTo(host.pid(), kPort, 5000) || !hostWindow->captureUntil(canvasShown, 10s) ||
-        !joinWindow->captureUntil(canvasShown, 10s)) {
+    const bool linked = forwarder.linkTo(host.pid(), kPort, 5000);
+    const auto hostCanvas = hostWindow->captureUntil(canvasShown, 10s);
+    const auto joinCanvas = joinWindow->captureUntil(canvasShown, 10s);
+    if (!linked || !hostCanvas || !canvasShown(*hostCanvas) || !joinCanvas || !canvasShown(*joinCanvas)) {
         std::fprintf(stderr, "the copies did not link\n");
         return figures;
     }
