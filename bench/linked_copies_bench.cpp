@@ -301,8 +301,8 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
 
     {  // The bare paced exchange, through the same forwarder.
         DelayForwarder forwarder(oneWayUs);
-        e2e::Program host(hostDisplay, inOwnNamespace({self, "--bare", "host"}), pictures);
-        e2e::Program joiner(joinDisplay, inOwnNamespace({self, "--bare", "join"}), pictures);
+        e2e::Program host(hostDisplay, inOwnNamespace({self, "--bare", "host"}), pictures, {}, "bare-host");
+        e2e::Program joiner(joinDisplay, inOwnNamespace({self, "--bare", "join"}), pictures, {}, "bare-join");
         std::this_thread::sleep_for(300ms);
         if (!forwarder.listenIn(joiner.pid(), kPort) || !forwarder.linkTo(host.pid(), kPort, 5000)) {
             std::fprintf(stderr, "the bare exchange did not link\n");
@@ -314,9 +314,9 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
 
     DelayForwarder forwarder(oneWayUs);
     const auto started = Clock::now();
-    e2e::Program host(hostDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "host"));
+    e2e::Program host(hostDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "host"), {}, "host");
     figures.startupMs = startupToFirstFrame(hostDisplay, started);
-    e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"));
+    e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"), {}, "join");
     const auto hostWindow = host.findWindow();
     const auto joinWindow = joiner.findWindow();
     if (!hostWindow || !joinWindow) {
