@@ -317,8 +317,9 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     e2e::Program host(hostDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "host"), {}, "host");
     figures.startupMs = startupToFirstFrame(hostDisplay, started);
     e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"), {}, "join");
-    const auto hostWindow = host.findWindow();
-    const auto joinWindow = joiner.findWindow();
+    // Generous: on a loaded machine a window can take seconds to be found.
+    const auto hostWindow = host.findWindow(30s);
+    const auto joinWindow = joiner.findWindow(30s);
     if (!hostWindow || !joinWindow) {
         std::fprintf(stderr, "no window: %s %s\n", host.report().c_str(), joiner.report().c_str());
         return figures;
