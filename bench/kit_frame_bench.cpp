@@ -4,15 +4,19 @@
 //   - txClear of the 800 x 600 canvas            vs  memset of 800 x 600 pixels
 //   - txBitBlt of a 400 x 500 pane block         vs  memcpy of 400 x 500 pixels (one block, and
 //                                                    row by row with the canvas's stride)
-//   - presenting the canvas: raising the redraw  vs  memcpy of 800 x 600 pixels
-//     lock from 0 (timed alone), and raising and
-//     releasing it (two presentations)            vs  the same memcpy twice
+//   - presenting: a raise and release with       vs  memcpy of 800 x 600 pixels
+//     nothing drawn; the whole canvas changed;
+//     the whole canvas touched but unchanged
 //   - the short texts of a frame (txTextOut)     vs  memset of the pixels of their boxes
 //   - a brush dot and a ring (txEllipse), the two separators (txLine), the bottom bar
-//     (txRectangle), and one whole shared canvas frame without the network: figures only
+//     (txRectangle): figures only
+//   - one whole shared canvas frame without the  vs  memcpy of the bytes a frame changes, and
+//     network (composition alone, presented,         of a whole canvas
+//     after 100 000 dots, huge radii)
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -106,26 +110,43 @@ void BM_BaselineMemcpyBlockRows(benchmark::State& state) {
 }
 BENCHMARK(BM_BaselineMemcpyBlockRows);
 
-void BM_PresentRaiseAndRelease(benchmark::State& state) {
+void BM_PresentNothingChanged(benchmark::State& state) {
+    // Nothing drawn between presentations: the window already shows the canvas.
     for (auto _ : state) {
-        txRaiseRedrawLock();    // 0 -> 1: presents
-        txReleaseRedrawLock();  // 1 -> 0: presents (paced on the virtual clock: no sleep)
+        txRaiseRedrawLock();    // 0 -> 1
+        txReleaseRedrawLock();  // 1 -> 0 (paced on the virtual clock: no sleep)
     }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * 2 * std::int64_t(kCanvasBytes));
 }
-BENCHMARK(BM_PresentRaiseAndRelease);
+BENCHMARK(BM_PresentNothingChanged);
 
-void BM_PresentRaiseFromZero(benchmark::State& state) {
-    // Only the raise is timed; the release (which presents too) runs with the timer paused.
+void BM_PresentWholeCanvasChanged(benchmark::State& state) {
+    // The worst case: every pixel differs from the frame shown before (compare, then copy).
+    int round = 0;
     for (auto _ : state) {
-        txRaiseRedrawLock();
         state.PauseTiming();
-        txReleaseRedrawLock();
+        txRaiseRedrawLock();
+        txSetFillColor(++round % 2 ? 0x102030 : 0x302010);
+        txClear();
         state.ResumeTiming();
+        txReleaseRedrawLock();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
 }
-BENCHMARK(BM_PresentRaiseFromZero);
+BENCHMARK(BM_PresentWholeCanvasChanged);
+
+void BM_PresentWholeCanvasTouchedNothingChanged(benchmark::State& state) {
+    // The canvas cleared to what it already holds: all of it compared, nothing copied.
+    txSetFillColor(0x000000);
+    for (auto _ : state) {
+        state.PauseTiming();
+        txRaiseRedrawLock();
+        txClear();
+        state.ResumeTiming();
+        txReleaseRedrawLock();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kCanvasBytes));
+}
+BENCHMARK(BM_PresentWholeCanvasTouchedNothingChanged);
 
 void BM_BaselineMemcpyCanvas(benchmark::State& state) {
     // The canvas into a frame of its size, as a presentation copies it.
@@ -244,41 +265,81 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 
 // One whole frame of the shared canvas screen as the kit sees it (no network): clear, the five
 // pane copies, the two dots, two pointer images, the ring, separators, headings, bottom bar,
-// palette strip and button captions. Argument 1: each frame raises and releases the redraw
-// lock (two presentations), as the screen does; argument 0: composition only, under a lock
-// held throughout.
-void BM_SharedCanvasFrame(benchmark::State& state) {
-    const bool present = state.range(0) != 0;
-    if (!present) {
-        txRaiseRedrawLock();
-    }
+// palette strip and button captions. The pointers move a pixel a frame, so each frame changes a
+// little, as when someone draws. Arguments:
+//   present    1: each frame raises and releases the redraw lock, as the screen does;
+//              0: composition only, under a lock held throughout
+//   own, peer  the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
+//   dots       dots drawn into both panes before the frames (a frame never replays them)
+// Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
+struct FrameArgs {
+    bool present;
+    double ownRadius;
+    double peerRadius;
+    int dots;
+};
+
+FrameArgs frameArgs(const benchmark::State& state) {
+    auto radius = [](std::int64_t code) { return code == 0 ? 5.0 : std::pow(10.0, double(code)); };
+    return {state.range(0) != 0, radius(state.range(1)), radius(state.range(2)),
+            int(state.range(3))};
+}
+
+struct FrameScene {
     HDC ownPane = txCreateCompatibleDC(401, 501);
     HDC friendPane = txCreateCompatibleDC(401, 501);
     HDC cursor = txCreateCompatibleDC(11, 11);
-    cursor->row(0)[0] = 0x00FFFFFF;
-    const COLORREF palette[8] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
-                                 0x00FFFF, 0xFFFF00, 0xFF00FF, 0x000000};
-    const double r = 5.0;
-    for (auto _ : state) {
-        if (present) {
-            txRaiseRedrawLock();
+    int step = 0;
+
+    explicit FrameScene(int dots) {
+        {
+            for (int y = 0; y < 11; ++y) {
+                for (int x = 0; x <= y; ++x) cursor->row(y)[x] = 0x00FFFFFF;
+            }
         }
+        Composing composing;
+        txSetFillColor(0x000000);
+        txClear();
+        for (int i = 0; i < dots; ++i) {
+            const double x = 5 + (i * 37) % 390;
+            const double y = 5 + (i * 53) % 490;
+            txSetColor(COLORREF(i * 2654435761u) & 0xFFFFFF);
+            txSetFillColor(COLORREF(i * 2654435761u) & 0xFFFFFF);
+            txEllipse(x - 3, y - 3, x + 3, y + 3);
+        }
+        txBitBlt(ownPane, 0, 0, 401, 501, txDC(), 0, 0);
+        txBitBlt(friendPane, 0, 0, 401, 501, txDC(), 0, 0);
+    }
+    ~FrameScene() {
+        txDeleteDC(cursor);
+        txDeleteDC(friendPane);
+        txDeleteDC(ownPane);
+    }
+
+    void frame(const FrameArgs& a) {
+        const COLORREF palette[8] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
+                                     0x00FFFF, 0xFFFF00, 0xFF00FF, 0x000000};
+        const double x = 50 + step % 300;
+        const double y = 100 + (step / 300) % 300;
+        ++step;
+        if (a.present) txRaiseRedrawLock();
         txSetColor(0x000000);
         txSetFillColor(0x000000);
         txClear();
         txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
         txSetColor(0xFFFFFF);
         txSetFillColor(0xFFFFFF);
-        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);
+        txEllipse(x - a.ownRadius, y - a.ownRadius, x + a.ownRadius, y + a.ownRadius);
         txBitBlt(ownPane, 0, 0, kWidth / 2 - 1, kHeight - 100, txDC(), 0, 0);
         txBitBlt(txDC(), kWidth / 2 + 1, 0, kWidth / 2, kHeight - 100, friendPane, 0, 0);
-        txEllipse(520 - r, 200 - r, 520 + r, 200 + r);
+        const double px = kWidth / 2 + x;
+        txEllipse(px - a.peerRadius, y - a.peerRadius, px + a.peerRadius, y + a.peerRadius);
         txBitBlt(friendPane, 0, 0, kWidth / 2, kHeight - 100, txDC(), kWidth / 2 + 1, 0);
-        txTransparentBlt(txDC(), 520, 200, 11, 11, cursor, 0, 0);
-        txTransparentBlt(txDC(), 120, 200, 11, 11, cursor, 0, 0);
+        txTransparentBlt(txDC(), px, y, 11, 11, cursor, 0, 0);
+        txTransparentBlt(txDC(), x, y, 11, 11, cursor, 0, 0);
         txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
         txSetFillColor(CLR_INVALID);
-        txEllipse(120 - r, 200 - r, 120 + r, 200 + r);
+        txEllipse(x - 5, y - 5, x + 5, y + 5);
         txSelectFont("Papyrus", 22, 0, 0, false, false, false);
         txSetColor(0x96C864);
         txLine(kWidth / 2, 0, kWidth / 2, kHeight - 100);
@@ -298,18 +359,61 @@ void BM_SharedCanvasFrame(benchmark::State& state) {
         txTextOut(735, 540, "Exit");
         txTextOut(670, 515, "+");
         txTextOut(670, 565, "-");
-        if (present) {
-            txReleaseRedrawLock();
-        }
+        if (a.present) txReleaseRedrawLock();
     }
-    if (!present) {
-        txReleaseRedrawLock();
-    }
-    txDeleteDC(cursor);
-    txDeleteDC(friendPane);
-    txDeleteDC(ownPane);
+};
+
+void BM_SharedCanvasFrame(benchmark::State& state) {
+    const FrameArgs a = frameArgs(state);
+    FrameScene scene(a.dots);
+    if (!a.present) txRaiseRedrawLock();
+    for (int i = 0; i < 3; ++i) scene.frame(a);
+    const long long pixelsBefore = txtest::pixelsHandedOver();
+    for (auto _ : state) scene.frame(a);
+    // The bytes the presentations copied and handed over: from the first to the last changed
+    // pixel of each row, so a little more than the pixels that really changed.
+    state.counters["handed_bytes"] =
+        double(txtest::pixelsHandedOver() - pixelsBefore) * sizeof(COLORREF) / double(state.iterations());
+    if (!a.present) txReleaseRedrawLock();
 }
-BENCHMARK(BM_SharedCanvasFrame)->Arg(0)->Arg(1);
+BENCHMARK(BM_SharedCanvasFrame)
+    ->ArgNames({"present", "own", "peer", "dots"})
+    ->Args({0, 0, 0, 0})
+    ->Args({1, 0, 0, 0})
+    ->Args({1, 0, 0, 100000})
+    ->Args({1, 9, 38, 0});
+
+// The memory floor of a drawing frame: a memcpy of as many bytes as a presented frame of the
+// scene above changes (measured before the benchmarks run), from the canvas into a frame.
+void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
+    const std::size_t bytes = std::size_t(state.range(0));
+    const COLORREF* canvas = txDC()->pixels.data();
+    std::vector<COLORREF> frame(std::size_t(kWidth) * kHeight, 0);
+    for (auto _ : state) {
+        std::memcpy(frame.data(), canvas, bytes);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+}
+
+// Bytes whose pixels really differ from one presented frame of the scene to the next, on
+// average over a few hundred frames.
+std::int64_t changedBytesPerFrame() {
+    FrameScene scene(0);
+    const FrameArgs a{true, 5.0, 5.0, 0};
+    for (int i = 0; i < 3; ++i) scene.frame(a);
+    constexpr int frames = 300;
+    std::int64_t changed = 0;
+    std::vector<COLORREF> last = txtest::presentedFrame();
+    for (int i = 0; i < frames; ++i) {
+        scene.frame(a);
+        const std::vector<COLORREF> next = txtest::presentedFrame();
+        for (std::size_t k = 0; k < next.size(); ++k) changed += next[k] != last[k] ? 1 : 0;
+        last = next;
+    }
+    return changed * std::int64_t(sizeof(COLORREF)) / frames;
+}
 
 }  // namespace
 
@@ -321,6 +425,8 @@ int main(int argc, char** argv) {
     txtest::useHeadless();
     txtest::useVirtualClock(true);
     txCreateWindow(false, kWidth, kHeight);
+    benchmark::RegisterBenchmark("BM_BaselineMemcpyChangedBytes", BM_BaselineMemcpyChangedBytes)
+        ->Arg(changedBytesPerFrame());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

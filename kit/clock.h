@@ -6,10 +6,14 @@
 
 namespace kitclock {
 
-// Milliseconds on a monotonic clock (or the virtual clock, when it is on).
+// Microseconds and milliseconds on a monotonic clock (or the virtual clock, when it is on).
+std::int64_t nowUs();
 std::int64_t nowMs();
 // Sleeps for delayMs (nothing for 0 or less), or advances the virtual clock.
 void sleepMs(std::int64_t delayMs);
+// Sleeps until nowUs() reaches deadlineUs (at once when it has), or advances the virtual clock
+// to it. Sleeping to a deadline rather than for a delay keeps a late wake-up from adding up.
+void sleepUntilUs(std::int64_t deadlineUs);
 
 void setVirtual(bool on);
 bool isVirtual();

@@ -25,6 +25,7 @@ struct Console {
     std::deque<char> input;
     bool released = false;
     bool lineReadWaiting = false;
+    std::uint64_t version = 0;  // bumped by every change to what the overlay draws
 
     Console() { blank(); }
     void blank() {
@@ -86,13 +87,16 @@ void write(const char* text) {
     if (text == nullptr) return;
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
-    if (!c.released) c.put(text);
+    if (c.released) return;
+    c.put(text);
+    ++c.version;
 }
 
 void clear() {
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
     c.blank();
+    ++c.version;
 }
 
 bool readLine(char* buffer, int size) {
@@ -101,7 +105,10 @@ bool readLine(char* buffer, int size) {
     std::string line;
     bool ended = false;
     c.lineReadWaiting = true;
+    ++c.version;
     for (;;) {
+        // Whatever the last round echoed is drawn from now on.
+        ++c.version;
         const int typed = c.take(held);
         if (typed < 0) {
             ended = true;
@@ -124,6 +131,7 @@ bool readLine(char* buffer, int size) {
         c.put(static_cast<char>(typed));
     }
     c.lineReadWaiting = false;
+    ++c.version;
     if (buffer == nullptr || size < 1) return !ended;
     if (ended) line.clear();
     const std::size_t stored = std::min(line.size(), std::size_t(size - 1));
@@ -161,13 +169,42 @@ void release() {
         c.released = true;
         c.input.clear();
         c.blank();
+        ++c.version;
     }
     c.typed.notify_all();
 }
 
-void drawOverlay(TxImage& frame) {
+bool Overlay::rowDrawn(int r) const {
+    if (released) return false;
+    if (caret && caretRow == r) return true;
+    for (const char cell : cells[r]) {
+        if (cell != ' ') return true;
+    }
+    return false;
+}
+
+Overlay overlay() {
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
+    Overlay taken;
+    taken.version = c.version;
+    taken.released = c.released;
+    std::memcpy(taken.cells, c.cells, sizeof taken.cells);
+    taken.caret = c.lineReadWaiting;
+    taken.caretRow = c.row;
+    taken.caretColumn = c.column;
+    return taken;
+}
+
+std::uint64_t version() {
+    Console& c = console();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    return c.version;
+}
+
+void drawOverlay(TxImage& frame) { drawOverlay(frame, overlay()); }
+
+void drawOverlay(TxImage& frame, const Overlay& c) {
     if (c.released) return;
     const int cellWidth = frame.width / kColumns;
     const int cellHeight = frame.height / kRows;
@@ -188,11 +225,11 @@ void drawOverlay(TxImage& frame) {
                              cellHeight, kTextColor);
         }
     }
-    if (c.lineReadWaiting) {
+    if (c.caret) {
         // An underline caret in the cursor's cell, two pixels high.
         const int caretHeight = std::min(2, cellHeight);
-        const int x0 = c.column * cellWidth;
-        const int y0 = (c.row + 1) * cellHeight - caretHeight;
+        const int x0 = c.caretColumn * cellWidth;
+        const int y0 = (c.caretRow + 1) * cellHeight - caretHeight;
         for (int y = y0; y < y0 + caretHeight; ++y) {
             for (int x = x0; x < x0 + cellWidth; ++x) {
                 if (frame.contains(x, y)) frame.row(y)[x] = kTextColor;

@@ -3,6 +3,7 @@
 // takes the kit's lock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "kit/image.h"
@@ -36,8 +37,28 @@ void pushInput(char c);
 // Detaches: input ends (waiting reads return), writes are dropped, nothing is drawn.
 void release();
 
-// Draws the grid's non-space characters over `frame` in cells of width/80 x height/25 pixels,
-// and the caret while a line read waits. The caller holds the kit's lock.
+// What the console draws over a frame, taken at one moment.
+struct Overlay {
+    // Changes whenever what the console draws may have changed (see version()).
+    std::uint64_t version = 0;
+    bool released = false;
+    char cells[kRows][kColumns];
+    bool caret = false;  // an underline in the cursor's cell while a line read waits
+    int caretRow = 0;
+    int caretColumn = 0;
+
+    // Whether console row r draws anything (a character or the caret).
+    bool rowDrawn(int r) const;
+};
+Overlay overlay();
+// The version of what the console draws now: equal versions draw the same.
+std::uint64_t version();
+
+// Draws the overlay's non-space characters over `frame` in cells of width/80 x height/25
+// pixels, and its caret. Pixels outside the pixel rows of its drawn console rows, one console
+// row above and below included, are never touched. The caller holds the kit's lock.
+void drawOverlay(TxImage& frame, const Overlay& overlay);
+// The same with the console as it is now.
 void drawOverlay(TxImage& frame);
 
 // The 25 rows, trailing spaces removed, joined by '\n'.

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "kit/image.h"
+#include "kit/row_spans.h"
 #include "platform/win_sync.h"
 #include "platform/win_types.h"
 
@@ -19,6 +20,8 @@ struct KitState {
     TxImage* canvas = nullptr;
     COLORREF outlineColor = 0xFFFFFF;
     COLORREF fillColor = 0x000000;
+    // What drawing touched on the canvas since its last presentation (kit/canvas_damage.h).
+    RowSpans canvasDamage;
 };
 
 KitState& kit();
@@ -27,14 +30,30 @@ KitState& kit();
 // `operation` and ends the process with status 1.
 void kitRequireReady(const char* operation);
 
+// What an operation does to the canvas, for the next presentation to know where to look.
+enum class CanvasWrites {
+    Unknown,  // may write anywhere: the whole canvas counts as touched when it ends
+    Tracked,  // writes nothing on the canvas, or marks what it wrote (kit/canvas_damage.h)
+};
+
+// Marks the whole canvas as touched; the caller holds the kit's lock.
+void kitTouchWholeCanvas();
+
 // Runs the canvas-ready check for `operation`, then holds the kit's lock for the scope.
 class KitOperation {
 public:
-    explicit KitOperation(const char* operation) {
+    explicit KitOperation(const char* operation, CanvasWrites writes = CanvasWrites::Unknown)
+        : writes_(writes) {
         kitRequireReady(operation);
         EnterCriticalSection(&kit().lock);
     }
-    ~KitOperation() { LeaveCriticalSection(&kit().lock); }
+    ~KitOperation() {
+        if (writes_ == CanvasWrites::Unknown) kitTouchWholeCanvas();
+        LeaveCriticalSection(&kit().lock);
+    }
     KitOperation(const KitOperation&) = delete;
     KitOperation& operator=(const KitOperation&) = delete;
+
+private:
+    CanvasWrites writes_;
 };

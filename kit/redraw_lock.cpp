@@ -11,12 +11,14 @@
 
 namespace {
 
-constexpr std::int64_t kFrameIntervalMs = 10;
+constexpr std::int64_t kFrameIntervalUs = 10'000;
 
 // Guarded by the kit's lock.
 int lockCount = 0;
-bool releasedBefore = false;
-std::int64_t lastReleaseMs = 0;
+// Releases to zero keep to a grid 10 ms apart: each has its deadline, 10 ms after the one
+// before, whatever the frame in between cost.
+bool paced = false;
+std::int64_t nextReleaseUs = 0;
 
 struct PauseLog {
     std::mutex mutex;
@@ -28,17 +30,27 @@ PauseLog& pauseLog() {
     return *state;
 }
 
-// How long a release to zero must still wait so that such presentations are 10 ms apart.
-// A clock that went backwards (virtual and real clock switched) asks for no wait.
-std::int64_t paceWaitMs() {
+// When the coming release may present: its deadline on the grid when it releases to zero,
+// otherwise now. A deadline more than one interval ahead means the clock went backwards
+// (virtual and real clock switched): no wait.
+std::int64_t paceDeadlineUs() {
     EnterCriticalSection(&kit().lock);
-    std::int64_t waitMs = 0;
-    if (lockCount == 1 && releasedBefore) {
-        const std::int64_t sinceMs = kitclock::nowMs() - lastReleaseMs;
-        if (sinceMs >= 0 && sinceMs < kFrameIntervalMs) waitMs = kFrameIntervalMs - sinceMs;
-    }
+    const std::int64_t now = kitclock::nowUs();
+    std::int64_t deadline = now;
+    if (lockCount == 1 && paced && nextReleaseUs - now <= kFrameIntervalUs) deadline = nextReleaseUs;
     LeaveCriticalSection(&kit().lock);
-    return waitMs;
+    return deadline;
+}
+
+// After a release to zero: the next deadline is one interval on. A frame that ran a whole
+// interval late (a long wait for the peer, a pause) starts the grid afresh instead of letting
+// the frames after it run unpaced to catch up.
+void advanceGrid() {
+    const std::int64_t now = kitclock::nowUs();
+    const bool afresh = !paced || now - nextReleaseUs >= kFrameIntervalUs ||
+                        nextReleaseUs - now > kFrameIntervalUs;
+    nextReleaseUs = afresh ? now + kFrameIntervalUs : nextReleaseUs + kFrameIntervalUs;
+    paced = true;
 }
 
 }  // namespace
@@ -46,7 +58,7 @@ std::int64_t paceWaitMs() {
 int kitRedrawLockCountLocked() { return lockCount; }
 
 int txRaiseRedrawLock() {
-    KitOperation operation("txRaiseRedrawLock");
+    KitOperation operation("txRaiseRedrawLock", CanvasWrites::Tracked);
     if (lockCount++ == 0) {
         kitPresentLocked();
         keysFrameBegan();
@@ -57,13 +69,12 @@ int txRaiseRedrawLock() {
 int txReleaseRedrawLock() {
     kitRequireReady("txReleaseRedrawLock");
     // Paced outside the lock: the window thread must not wait for the program's pacing.
-    kitclock::sleepMs(paceWaitMs());
-    KitOperation operation("txReleaseRedrawLock");
+    kitclock::sleepUntilUs(paceDeadlineUs());
+    KitOperation operation("txReleaseRedrawLock", CanvasWrites::Tracked);
     if (lockCount == 0) return 0;
     if (--lockCount == 0) {
         kitPresentLocked();
-        releasedBefore = true;
-        lastReleaseMs = kitclock::nowMs();
+        advanceGrid();
         keysFrameEnded();
     }
     return lockCount;
@@ -71,12 +82,12 @@ int txReleaseRedrawLock() {
 
 void txPauseWithRedraw(int delayMs) {
     {
-        KitOperation operation("txPauseWithRedraw");
+        KitOperation operation("txPauseWithRedraw", CanvasWrites::Tracked);
         kitPresentLocked();
     }
     kitclock::sleepMs(delayMs);
     {
-        KitOperation operation("txPauseWithRedraw");
+        KitOperation operation("txPauseWithRedraw", CanvasWrites::Tracked);
         kitPresentLocked();
         // A paused screen such as the splash has its frames between pauses.
         if (lockCount == 0) keysFrameEnded();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "kit/canvas_damage.h"
 #include "kit/kit_state.h"
 #include "kit/raster.h"
 #include "kit/tx.h"
@@ -80,7 +81,7 @@ HDC txLoadImage(const char* fileName) {
 }
 
 void txDeleteDC(HDC image) {
-    KitOperation op("txDeleteDC");
+    KitOperation op("txDeleteDC", CanvasWrites::Tracked);
     if (image != nullptr && image != kit().canvas) {
         delete image;
     }
@@ -88,20 +89,22 @@ void txDeleteDC(HDC image) {
 
 bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
               double xSource, double ySource) {
-    KitOperation op("txBitBlt");
+    KitOperation op("txBitBlt", CanvasWrites::Tracked);
     if (dest == nullptr || src == nullptr) {
         return false;
     }
+    if (dest == kit().canvas) kitTouchCanvasBox(x, y, x + width, y + height);
     raster::copyBlock(*dest, x, y, width, height, *src, xSource, ySource);
     return true;
 }
 
 bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
                       double xSource, double ySource, COLORREF transparent) {
-    KitOperation op("txTransparentBlt");
+    KitOperation op("txTransparentBlt", CanvasWrites::Tracked);
     if (dest == nullptr || src == nullptr) {
         return false;
     }
+    if (dest == kit().canvas) kitTouchCanvasBox(x, y, x + width, y + height);
     raster::copyBlockTransparent(*dest, x, y, width, height, *src, xSource, ySource,
                                  transparent);
     return true;

@@ -14,6 +14,7 @@
 #include "kit/presenter.h"
 #include "kit/redraw_lock.h"
 #include "kit/tx.h"
+#include "kit/window_surface.h"
 #include "kit/window_thread.h"
 #include "platform/win_keys.h"
 
@@ -138,6 +139,24 @@ void destroyWindow() { windowThreadDestroy(); }
 COLORREF presentedPixel(int x, int y) { return kitPresentedPixel(x, y); }
 std::vector<COLORREF> presentedFrame() { return kitPresentedFrame(); }
 long presentationCount() { return kitPresentationCount(); }
+long framesHandedOver() { return kitFramesHandedOver(); }
+long long pixelsHandedOver() { return kitPixelsHandedOver(); }
+
+std::vector<COLORREF> referenceFrame() {
+    EnterCriticalSection(&kit().lock);
+    TxImage frame = kitPresentFrameInFull();
+    LeaveCriticalSection(&kit().lock);
+    return frame.pixels;
+}
+
+std::vector<COLORREF> windowPixels() {
+    WindowPixels shown;
+    windowThreadRun([&] {
+        windowSurfaceShowPending(kitWindow().sdlWindow);
+        shown = windowSurfacePixels(kitWindow().sdlWindow);
+    });
+    return shown.pixels;
+}
 
 int redrawLockCount() {
     EnterCriticalSection(&kit().lock);

@@ -33,8 +33,19 @@ void destroyWindow();
 // What the window shows: the last presented frame (canvas copy plus the console overlay).
 COLORREF presentedPixel(int x, int y);
 std::vector<COLORREF> presentedFrame();
-// Presentations so far (at any lock transition, pause or 10 ms tick that presented).
+// Presentations so far (at any lock transition, pause or 10 ms tick that presented), whether
+// or not anything had changed.
 long presentationCount();
+// Presentations that found the canvas or the console changed and handed the window new pixels,
+// and how many pixels they handed over in all.
+long framesHandedOver();
+long long pixelsHandedOver();
+// What a presentation now must show: the whole canvas with the console drawn over it, made
+// the plain way (the reference for the presented frame).
+std::vector<COLORREF> referenceFrame();
+// The window's own pixels once the window thread has shown every frame handed to it (empty
+// when the window has no surface).
+std::vector<COLORREF> windowPixels();
 int redrawLockCount();
 // The console's 25 rows, each with trailing spaces removed, joined by '\n'.
 std::string consoleText();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/canvas_damage.h"
 #include "kit/font_cache.h"
 #include "kit/font_lookup.h"
 #include "kit/kit_state.h"
@@ -47,7 +48,7 @@ KitFont& selectedFont() {
 
 void txSelectFont(const char* face, int height, int width, int weight, bool italic,
                   bool underline, bool strikeOut) {
-    KitOperation op("txSelectFont");
+    KitOperation op("txSelectFont", CanvasWrites::Tracked);
     const char* name = face == nullptr ? "" : face;
     Selection& s = selection();
     if (s.chosen && s.font && s.height == height && s.width == width && s.weight == weight &&
@@ -70,7 +71,7 @@ void txSelectFont(const char* face, int height, int width, int weight, bool ital
 }
 
 void txTextOut(double x, double y, const char* text) {
-    KitOperation op("txTextOut");
+    KitOperation op("txTextOut", CanvasWrites::Tracked);
     KitState& state = kit();
     std::int64_t left = 0;
     std::int64_t top = 0;
@@ -78,11 +79,16 @@ void txTextOut(double x, double y, const char* text) {
         !kitTextCoordinate(x, left) || !kitTextCoordinate(y, top)) {
         return;
     }
-    kitDrawText(*state.canvas, selectedFont(), left, top, text, state.outlineColor);
+    KitFont& font = selectedFont();
+    // The text's box, with a whole cell above and below for glyphs that reach out of it.
+    const double cell = font.cellHeight();
+    kitTouchCanvasBox(double(left), double(top) - cell, double(left) + font.textWidth(text),
+                      double(top) + 2 * cell);
+    kitDrawText(*state.canvas, font, left, top, text, state.outlineColor);
 }
 
 SIZE txGetTextExtent(const char* text) {
-    KitOperation op("txGetTextExtent");
+    KitOperation op("txGetTextExtent", CanvasWrites::Tracked);
     KitFont& font = selectedFont();
     return SIZE{font.textWidth(text), font.cellHeight()};
 }

@@ -77,7 +77,7 @@ HWND txWindow() {
 }
 
 POINT txGetExtent() {
-    KitOperation operation("txGetExtent");
+    KitOperation operation("txGetExtent", CanvasWrites::Tracked);
     return POINT{kit().canvas->width, kit().canvas->height};
 }
 

@@ -1,6 +1,9 @@
 #include "kit/window_thread.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -11,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include "kit/display_connection.h"
 #include "kit/kit_state.h"
 #include "kit/message_box.h"
 #include "kit/presenter.h"
@@ -18,6 +22,7 @@
 #include "kit/win_messagebox.h"
 #include "kit/window_events.h"
 #include "kit/window_icon.h"
+#include "kit/window_surface.h"
 
 namespace {
 
@@ -51,8 +56,12 @@ struct ThreadState {
     std::atomic<Uint32> firstEvent{0};  // our SDL event types, 0 until registered
     std::atomic<Uint32> windowId{0};
 
-    SDL_Renderer* renderer = nullptr;  // window thread only
-    SDL_Texture* texture = nullptr;    // window thread only
+    // The window thread sleeps in poll() on these two: `wakeFd` (an eventfd) is written by
+    // the other threads when there is work (a frame, a job, an event of ours), `displayFd` is
+    // the display connection (-1 without one, as on the headless driver). Waking the thread
+    // costs one write, not a message through the display.
+    int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int displayFd = -1;  // window thread only
 };
 
 // Never destroyed: the thread may still run while the process ends.
@@ -69,7 +78,9 @@ bool pushOwnEvent(EventOffset offset, void* data = nullptr) {
     SDL_Event event{};
     event.type = first + offset;
     event.user.data1 = data;
-    return SDL_PushEvent(&event) == 1;
+    if (SDL_PushEvent(&event) != 1) return false;
+    windowThreadWake();
+    return true;
 }
 
 void runJobs() {
@@ -133,12 +144,10 @@ bool switchToFullScreen(SDL_Window* window, int width, int height) {
 void takeDown() {
     ThreadState& s = state();
     TxWindow& window = kitWindow();
-    if (s.texture != nullptr) SDL_DestroyTexture(s.texture);
-    if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
+    windowSurfaceForget();
     if (window.sdlWindow != nullptr) SDL_DestroyWindow(window.sdlWindow);
-    s.texture = nullptr;
-    s.renderer = nullptr;
     window.sdlWindow = nullptr;
+    s.displayFd = -1;
     s.windowId = 0;
     s.firstEvent = 0;  // nothing may be pushed to a queue that is gone
     SDL_Quit();
@@ -179,46 +188,24 @@ bool setUp(bool fullScreen, int width, int height) {
     window.fullScreen = fullScreen;
     if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
 
-    s.renderer = SDL_CreateRenderer(window.sdlWindow, -1, SDL_RENDERER_SOFTWARE);
-    if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(window.sdlWindow, -1, 0);
-    if (s.renderer != nullptr) {
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_XBGR8888,
-                                      SDL_TEXTUREACCESS_STREAMING, width, height);
-    }
-    if (s.texture == nullptr) {
+    // Frames go straight into the window's own surface, in its pixel format.
+    SDL_Surface* surface = SDL_GetWindowSurface(window.sdlWindow);
+    if (surface == nullptr) {
         fail(std::string("SDL could not draw in the window: ") + SDL_GetError());
         return false;
     }
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderPresent(s.renderer);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window.sdlWindow);
+    s.displayFd = displayConnectionOf(window.sdlWindow);
     SDL_StartTextInput();
     s.windowId = SDL_GetWindowID(window.sdlWindow);
     kit().ready = true;
     return true;
 }
 
-void render() {
-    ThreadState& s = state();
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
-}
-
 void showPendingFrame() {
-    ThreadState& s = state();
-    if (s.ending) return;
-    const bool shown = kitShowPendingFrame([&](const COLORREF* pixels, int width, int height) {
-        void* target = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(s.texture, nullptr, &target, &pitch) != 0) return;
-        const std::size_t rowBytes = std::size_t(width) * sizeof(COLORREF);
-        for (int y = 0; y < height; ++y) {
-            std::memcpy(static_cast<char*>(target) + std::size_t(y) * std::size_t(pitch),
-                        pixels + std::size_t(y) * std::size_t(width), rowBytes);
-        }
-        SDL_UnlockTexture(s.texture);
-    });
-    if (shown) render();
+    if (state().ending) return;
+    windowSurfaceShowPending(kitWindow().sdlWindow);
 }
 
 // While the redraw lock is released, the canvas is presented every 10 ms.
@@ -256,29 +243,46 @@ void handle(const SDL_Event& event) {
     }
     if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) confirmClose();
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !s.ending) render();
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !s.ending) {
+            windowSurfaceShowAll(kitWindow().sdlWindow);
+        }
         return;
     }
     windowHandleInput(event);
+}
+
+// Sleeps until another thread wakes the window thread, the display sends something, or
+// timeoutMs has passed. Events the display connection has already read must be handled first:
+// poll() would not see them.
+void waitForWork(int timeoutMs) {
+    ThreadState& s = state();
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    pollfd sources[2] = {{s.wakeFd, POLLIN, 0}, {s.displayFd, POLLIN, 0}};
+    poll(sources, s.displayFd >= 0 ? 2 : 1, timeoutMs);
+    std::uint64_t wakes = 0;
+    if (read(s.wakeFd, &wakes, sizeof wakes) < 0) {
+        // Nothing was written: woken by the display or the time-out.
+    }
 }
 
 void runLoop() {
     ThreadState& s = state();
     Uint64 nextTick = SDL_GetTicks64() + kFrameIntervalMs;
     while (!s.quit) {
-        const Uint64 now = SDL_GetTicks64();
-        const int timeoutMs = now >= nextTick ? 0 : int(nextTick - now);
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs) == 1) {
-            handle(event);
-            while (!s.quit && SDL_PollEvent(&event) == 1) handle(event);
-        }
+        while (!s.quit && SDL_PollEvent(&event) == 1) handle(event);
         runJobs();
         if (SDL_GetTicks64() >= nextTick) {
             presentOnTick();
-            nextTick = SDL_GetTicks64() + kFrameIntervalMs;
+            // On the 10 ms grid, unless the thread fell a whole tick behind.
+            nextTick += kFrameIntervalMs;
+            if (nextTick <= SDL_GetTicks64()) nextTick = SDL_GetTicks64() + kFrameIntervalMs;
         }
         showPendingFrame();
+        if (s.quit) break;
+        const Uint64 now = SDL_GetTicks64();
+        waitForWork(now >= nextTick ? 0 : int(nextTick - now));
     }
 }
 
@@ -328,8 +332,10 @@ void threadMain(bool fullScreen, int width, int height) {
 
 void windowThreadBesideBox(const SDL_Event* event) {
     ThreadState& s = state();
+    // Frames handed over while a box is up are still shown, once the window is.
+    const bool windowUp = kit().ready && kitWindow().sdlWindow != nullptr;
     if (event == nullptr) {
-        if (s.texture != nullptr) showPendingFrame();
+        if (windowUp) showPendingFrame();
         return;
     }
     const Uint32 first = s.firstEvent;
@@ -338,9 +344,8 @@ void windowThreadBesideBox(const SDL_Event* event) {
     } else if (event->type == SDL_KEYUP || event->type == SDL_MOUSEBUTTONUP) {
         windowHandleInput(*event);
     } else if (event->type == SDL_WINDOWEVENT &&
-               event->window.event == SDL_WINDOWEVENT_EXPOSED && s.texture != nullptr &&
-               !s.ending) {
-        render();
+               event->window.event == SDL_WINDOWEVENT_EXPOSED && windowUp && !s.ending) {
+        windowSurfaceShowAll(kitWindow().sdlWindow);
     }
 }
 
@@ -400,7 +405,12 @@ void windowThreadFence() {
     s.changed.wait(held, [&] { return fence.done || s.finished; });
 }
 
-void windowThreadWake() { pushOwnEvent(kWakeEvent); }
+void windowThreadWake() {
+    const std::uint64_t one = 1;
+    if (write(state().wakeFd, &one, sizeof one) < 0) {
+        // The counter is full: the thread is awake anyway.
+    }
+}
 
 std::uint32_t windowThreadWindowId() { return state().windowId; }
 

@@ -43,6 +43,14 @@ sockaddr_in drawingPortAddress(in_addr_t address) {
     return result;
 }
 
+// The link carries one small message each way per frame, and each side waits for the other's
+// before it sends again: Nagle's algorithm would hold a message back until the previous one is
+// acknowledged, a round trip (or a delayed acknowledgement) per frame. The bytes stay the same.
+void sendAtOnce(SOCKET linked) {
+    const int on = 1;
+    setsockopt(linked, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+}
+
 bool fitsSelect(SOCKET socket) { return socketFitsSelectSet(socket); }
 
 timeval timeoutOf(long long ms) {
@@ -182,6 +190,7 @@ SOCKET ConnectionSetup::host() {
     }
     // One peer only: a late joiner is refused at once instead of left waiting.
     closesocket(listening);
+    sendAtOnce(linked);
 
     txSetFillColor(0x000000);
     return linked;
@@ -194,6 +203,7 @@ SOCKET ConnectionSetup::join(const char* address, int timeoutMs) {
     const SOCKET linked = makeSocket();
     const sockaddr_in peer = drawingPortAddress(inet_addr(address != nullptr ? address : ""));
     if (!connectWithin(linked, peer, timeoutMs)) failStep("Connect error #%d!", 3);
+    sendAtOnce(linked);
 
     txSetFillColor(0x000000);
     txClear();

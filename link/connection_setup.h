@@ -13,7 +13,8 @@ struct ConnectionSetup {
     // during the wait (a press from before it does not count; a key still held does), gives it
     // up: returns INVALID_SOCKET with no message, Windows Sockets shut down and the port let
     // go. Once a peer is linked the listening socket is closed, so a late joiner is refused at
-    // once; the linked socket (blocking) is returned with the fill colour set to black. On
+    // once; the linked socket (blocking, TCP_NODELAY: each message leaves at once) is returned with
+    // the fill colour set to black. On
     // POSIX systems the listening socket may reuse an address still held by an ended link, so
     // hosting again right away binds; a port another program listens on still fails with
     // "Bind error #10048!".
@@ -22,7 +23,7 @@ struct ConnectionSetup {
     // Connects to `address` (IPv4 dotted text, no name look-up; anything else fails). Gives up
     // after connectTimeoutMs with "Connect error #10060!"; a refusal fails at once (#10061).
     // Once linked, clears the canvas to black, selects the heading font and returns the linked
-    // socket (blocking); never returns without one.
+    // socket (blocking, TCP_NODELAY); never returns without one.
     static SOCKET join(const char* address);
     // The same with another time-out for the connection attempt (tests shorten it).
     static SOCKET join(const char* address, int connectTimeoutMs);

@@ -13,6 +13,7 @@ packages=(
   dpkg-dev file libglib2.0-bin desktop-file-utils
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
+  libxtst-dev iproute2
 )
 
 missing=()

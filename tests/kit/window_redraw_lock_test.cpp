@@ -164,4 +164,25 @@ TEST(WindowRedrawLock, PauseWithRedrawPresentsTwiceKeepsTheCountAndIsRecorded) {
     EXPECT_EQ(hooked, (std::vector<std::pair<int, int>>{{0, 30}, {1, 0}}));
 }
 
+// Releases to zero keep to deadlines 10 ms apart: a frame that costs more than its share is
+// followed by one that waits less, and the rate does not drop.
+TEST(FramePacing, ReleasesKeepToDeadlinesTenMillisecondsApart) {
+    txtest::useVirtualClock(true);
+    txRaiseRedrawLock();
+    kitclock::sleepMs(20);  // past any deadline left by earlier tests: the grid starts afresh
+    txReleaseRedrawLock();
+    const std::int64_t start = kitclock::nowUs();
+    std::vector<std::int64_t> releasedAtMs;
+    for (const int frameCostMs : {4, 14, 4, 9, 4, 25, 4}) {
+        txRaiseRedrawLock();
+        kitclock::sleepMs(frameCostMs);
+        txReleaseRedrawLock();
+        releasedAtMs.push_back((kitclock::nowUs() - start) / 1000);
+    }
+    txtest::useVirtualClock(false);
+    // 14 ms ran 4 late: no wait, and the next is back on the grid at 30. 25 ms ran a whole
+    // frame late: the grid starts again from there (75 -> 85).
+    EXPECT_EQ(releasedAtMs, (std::vector<std::int64_t>{10, 24, 30, 40, 50, 75, 85}));
+}
+
 }  // namespace

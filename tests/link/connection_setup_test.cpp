@@ -343,6 +343,37 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
     EXPECT_EXIT(twoHosts(), testing::ExitedWithCode(0), "hosted twice");
 }
 
+bool sendsAtOnce(SOCKET s) {
+    int on = 0;
+    socklen_t size = sizeof on;
+    return getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+// Each frame's small message must leave at once, not wait for the previous one's
+// acknowledgement: both ends of the link turn Nagle's algorithm off.
+TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
+    SOCKET hosted = INVALID_SOCKET;
+    std::thread hosting([&] { hosted = ConnectionSetup::host(); });
+    const SOCKET peer = connectWhenHostListens();
+    hosting.join();
+    ASSERT_NE(hosted, INVALID_SOCKET);
+    EXPECT_TRUE(sendsAtOnce(hosted));
+    closesocket(peer);
+    ConnectionSetup::finish(hosted);
+
+    const SOCKET listener = listenOnDrawingPort(1, true);
+    ASSERT_NE(listener, INVALID_SOCKET);
+    SOCKET joined = INVALID_SOCKET;
+    std::thread joining([&] { joined = ConnectionSetup::join("127.0.0.1"); });
+    const SOCKET accepted = accept(listener, nullptr, nullptr);
+    joining.join();
+    closesocket(listener);
+    ASSERT_NE(joined, INVALID_SOCKET);
+    EXPECT_TRUE(sendsAtOnce(joined));
+    closesocket(accepted);
+    ConnectionSetup::finish(joined);
+}
+
 // The test plays the host; the side under test joins on its own thread.
 TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     txtest::clearMessageBoxes();

@@ -1,0 +1,161 @@
+#include "kit/window_surface.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "kit/presenter.h"
+
+namespace {
+
+// The surface the window last had and the frame was copied into; a new one (after a mode or
+// size change) is filled afresh. Window thread only.
+SDL_Surface* knownSurface = nullptr;
+int knownWidth = 0;
+int knownHeight = 0;
+
+// More rectangles than this are sent as their bounding box: each costs the display a request.
+constexpr std::size_t kMostRects = 64;
+
+char* rowOf(SDL_Surface* surface, int y) {
+    return static_cast<char*>(surface->pixels) + std::size_t(y) * std::size_t(surface->pitch);
+}
+
+// The surface when it can be written, locked if it must be; nullptr otherwise.
+SDL_Surface* lockedSurface(SDL_Window* window) {
+    SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;
+    if (surface == nullptr || SDL_BYTESPERPIXEL(surface->format->format) == 0) return nullptr;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return nullptr;
+    return surface;
+}
+
+void unlock(SDL_Surface* surface) {
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+}
+
+// Copies the frame rows [top, bottom), columns [x0, x1), into the surface.
+void copyBox(const TxImage& frame, SDL_Surface* surface, int x0, int top, int x1, int bottom) {
+    const int bytesPerPixel = SDL_BYTESPERPIXEL(surface->format->format);
+    x1 = std::min({x1, frame.width, surface->w});
+    bottom = std::min({bottom, frame.height, surface->h});
+    for (int y = top; y < bottom && x0 < x1; ++y) {
+        kitPixelsToFormat(frame.row(y) + x0, rowOf(surface, y) + std::size_t(x0) * std::size_t(bytesPerPixel),
+                          x1 - x0, surface->format->format);
+    }
+}
+
+void copyWhole(const TxImage& frame, SDL_Surface* surface) {
+    copyBox(frame, surface, 0, 0, frame.width, frame.height);
+    knownSurface = surface;
+    knownWidth = surface->w;
+    knownHeight = surface->h;
+}
+
+// Runs of rows with changes, each as the box around its spans.
+std::vector<SDL_Rect> rectanglesOf(const RowSpans& changed) {
+    std::vector<SDL_Rect> rects;
+    for (int y = changed.top(); y < changed.bottom();) {
+        if (changed.row(y).empty()) {
+            ++y;
+            continue;
+        }
+        int x0 = changed.row(y).x0;
+        int x1 = changed.row(y).x1;
+        const int top = y;
+        for (++y; y < changed.bottom() && !changed.row(y).empty(); ++y) {
+            x0 = std::min(x0, changed.row(y).x0);
+            x1 = std::max(x1, changed.row(y).x1);
+        }
+        rects.push_back(SDL_Rect{x0, top, x1 - x0, y - top});
+    }
+    if (rects.size() > kMostRects) {
+        SDL_Rect all = rects.front();
+        for (const SDL_Rect& r : rects) SDL_UnionRect(&all, &r, &all);
+        rects.assign(1, all);
+    }
+    return rects;
+}
+
+}  // namespace
+
+bool kitPixelsToFormat(const COLORREF* from, void* to, int count, std::uint32_t format) {
+    if (count <= 0) return true;
+    if (format == SDL_PIXELFORMAT_XBGR8888 || format == SDL_PIXELFORMAT_ABGR8888) {
+        std::memcpy(to, from, std::size_t(count) * sizeof(COLORREF));
+        return true;
+    }
+    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // Red and blue change places; a plain loop the compiler turns into vector shuffles.
+        auto* out = static_cast<std::uint32_t*>(to);
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t p = from[i];
+            out[i] = ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+        }
+        return true;
+    }
+    return kitPixelsToFormatBySdl(from, to, count, format);
+}
+
+bool kitPixelsToFormatBySdl(const COLORREF* from, void* to, int count, std::uint32_t format) {
+    const int pitchIn = count * int(sizeof(COLORREF));
+    const int pitchOut = count * SDL_BYTESPERPIXEL(format);
+    return SDL_ConvertPixels(count, 1, SDL_PIXELFORMAT_XBGR8888, from, pitchIn, format, to,
+                             pitchOut) == 0;
+}
+
+bool windowSurfaceShowPending(SDL_Window* window) {
+    SDL_Surface* surface = lockedSurface(window);
+    if (surface == nullptr) return false;
+    const bool anew = surface != knownSurface || surface->w != knownWidth || surface->h != knownHeight;
+    std::vector<SDL_Rect> rects;
+    const bool shown = kitShowPendingFrame([&](const TxImage& frame, const RowSpans& changed) {
+        if (anew) {
+            copyWhole(frame, surface);
+            rects.push_back(SDL_Rect{0, 0, frame.width, frame.height});
+            return;
+        }
+        for (int y = changed.top(); y < changed.bottom(); ++y) {
+            const RowSpan& span = changed.row(y);
+            if (!span.empty()) copyBox(frame, surface, span.x0, y, span.x1, y + 1);
+        }
+        rects = rectanglesOf(changed);
+    });
+    unlock(surface);
+    // The upload to the display runs outside the slot's mutex: presenting need not wait for it.
+    if (shown && !rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+    return shown;
+}
+
+void windowSurfaceShowAll(SDL_Window* window) {
+    SDL_Surface* surface = lockedSurface(window);
+    if (surface == nullptr) return;
+    kitShowWholeFrame([&](const TxImage& frame) { copyWhole(frame, surface); });
+    unlock(surface);
+    SDL_UpdateWindowSurface(window);
+}
+
+void windowSurfaceForget() {
+    knownSurface = nullptr;
+    knownWidth = 0;
+    knownHeight = 0;
+}
+
+WindowPixels windowSurfacePixels(SDL_Window* window) {
+    WindowPixels result;
+    SDL_Surface* surface = lockedSurface(window);
+    if (surface == nullptr) return result;
+    result.width = surface->w;
+    result.height = surface->h;
+    result.pixels.resize(std::size_t(surface->w) * std::size_t(surface->h));
+    for (int y = 0; y < surface->h; ++y) {
+        SDL_ConvertPixels(surface->w, 1, surface->format->format, rowOf(surface, y), surface->pitch,
+                          SDL_PIXELFORMAT_XBGR8888, result.pixels.data() + std::size_t(y) * std::size_t(surface->w),
+                          surface->w * int(sizeof(COLORREF)));
+    }
+    unlock(surface);
+    // The padding byte may hold anything.
+    for (COLORREF& p : result.pixels) p &= 0x00FFFFFFu;
+    return result;
+}
