@@ -361,6 +361,8 @@ TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
     closesocket(peer);
     ConnectionSetup::finish(hosted);
 
+    // finish() has ended the host's Windows Sockets; the test's own listener needs its own.
+    testnet::SocketsStarted started;
     const SOCKET listener = listenOnDrawingPort(1, true);
     ASSERT_NE(listener, INVALID_SOCKET);
     SOCKET joined = INVALID_SOCKET;
