@@ -56,6 +56,16 @@ void txRectangle(double x0, double y0, double x1, double y1);
 // lies inside the ellipse; its outline is the pixels with a neighbour (left, right, up, down)
 // outside. So txEllipse(119, 199, 121, 201) covers the 2 x 2 pixels from (119, 199) to (120, 200).
 void txEllipse(double x0, double y0, double x1, double y1);
+// A round brush swept in a straight line: the dots centred on (x0, y0) and (x1, y1), of the
+// given radius, and everything between their common tangent lines, in the fill colour (no
+// outline; nothing when the fill is CLR_INVALID). From a centre to itself it is one dot.
+// Centres are whole pixels (cut toward zero). Each dot covers the pixels whose centre lies
+// inside the circle inscribed in the box (x - ceil(r), y - ceil(r)) .. (x + floor(r),
+// y + floor(r)), right and bottom edges out: where x - r and y - r are not negative that is
+// the dot of txEllipse(x - r, y - r, x + r, y + r) filled in the same colour, and the box is
+// the same whatever the centre, so a band moved by whole pixels moves its pixels exactly, also
+// over the left and top edges. Costs at most a txClear, for any radius or distance.
+void txStrokeBand(double x0, double y0, double x1, double y1, double radius);
 // The canvas pixel at (x, y); CLR_INVALID outside the canvas.
 COLORREF txGetPixel(double x, double y);
 
