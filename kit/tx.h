@@ -17,6 +17,8 @@
 //   - The pen is 1 pixel wide. Colour CLR_INVALID (-1) as outline or fill means "none".
 #pragma once
 
+#include <string>
+
 #include "platform/win_types.h"
 
 // An image: the canvas or an off-screen picture. Owned by the kit.
@@ -76,6 +78,11 @@ HDC txCreateCompatibleDC(double width, double height);
 // A BMP file as an off-screen image, or nullptr when the file is missing or unreadable (or
 // wider or higher than 16384).
 HDC txLoadImage(const char* fileName);
+// Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB. Makes
+// the file afresh: never writes over a file that exists. False on failure (no image, the file
+// exists or cannot be made, the writing failed; nothing is left behind), with `why` (when
+// given) saying what went wrong in plain words ("Permission denied", "File exists").
+bool txSaveImage(HDC image, const char* fileName, std::string* why = nullptr);
 // Frees an off-screen image (never the canvas). Null is ignored.
 void txDeleteDC(HDC image);
 // Copies the width x height block of src at (xSource, ySource) to dest at (x, y). Either may be

@@ -21,6 +21,7 @@
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
+#include "support/pictures_sandbox.h"
 
 namespace canvastest {
 
@@ -63,6 +64,7 @@ protected:
     SOCKET peerSide = INVALID_SOCKET;
     std::thread screen;
     std::atomic<bool> returned{false};
+    std::filesystem::path pictures;  // where the screen saves, emptied for each test
 
     void SetUp() override {
         appState.brushColor = 0xFFFFFF;
@@ -72,7 +74,16 @@ protected:
         txtest::setLeftButton(false);
         GetAsyncKeyState(VK_LBUTTON);  // drop a latched press
         txtest::movePointer(100, 100);
+        clearPanes();
+        pictures = testsupport::sandboxPictures();
+        std::filesystem::remove_all(pictures);
         connectLoopback(screenSide, peerSide);
+    }
+
+    // The panes live as long as the program: each test starts from black ones.
+    static void clearPanes() {
+        for (HDC pane : {SharedCanvasScreen::ownPane(), SharedCanvasScreen::friendPane()})
+            if (pane != nullptr) std::fill(pane->pixels.begin(), pane->pixels.end(), 0x000000u);
     }
 
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/drawing_port_turn.h"
+#include "support/pictures_sandbox.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!inDeathTestChild()) turn.emplace();  // a death test's parent holds the turn
+        testsupport::sandboxPictures();           // a linked run saves its picture there
     }
     void TearDown() override { turn.reset(); }
 
