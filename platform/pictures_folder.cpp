@@ -32,7 +32,7 @@ std::string withoutTrailingSlashes(std::string path) {
 
 // The value of XDG_PICTURES_DIR in user-dirs.dirs, with $HOME put in; empty when unusable.
 // Lines are `XDG_PICTURES_DIR="$HOME/Pictures"` or `XDG_PICTURES_DIR="/abs/path"`; the file's
-// shell form is read as plain text, and quotes escaped with a backslash are taken as they are.
+// shell form is read as plain text: a backslash takes the next character as it is.
 std::string configuredFolder(const std::string& home) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const std::string config = configHome != nullptr && configHome[0] == '/'
@@ -45,16 +45,22 @@ std::string configuredFolder(const std::string& home) {
     while (std::getline(file, line)) {
         const std::size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-        std::string quoted = line.substr(start + key.size());
-        if (quoted.size() < 2 || quoted.front() != '"') continue;
-        const std::size_t close = quoted.find('"', 1);
-        if (close == std::string::npos) continue;
-        std::string raw = quoted.substr(1, close - 1);
+        const std::string quoted = line.substr(start + key.size());
+        if (quoted.empty() || quoted.front() != '"') continue;
+        // Up to the closing quote; a backslash takes the next character as it is.
         std::string unescaped;
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
-            unescaped += raw[i];
+        bool closed = false;
+        for (std::size_t i = 1; i < quoted.size(); ++i) {
+            if (quoted[i] == '\\' && i + 1 < quoted.size()) {
+                unescaped += quoted[++i];
+            } else if (quoted[i] == '"') {
+                closed = true;
+                break;
+            } else {
+                unescaped += quoted[i];
+            }
         }
+        if (!closed) continue;
         value = unescaped;  // the last one counts, as when the shell reads it
     }
     if (value.rfind("$HOME", 0) == 0) {
