@@ -101,19 +101,20 @@ bool saveKeyPressed(bool& sWasDown) {
     return pressed && control != 0;
 }
 
-// `text` cut from the left (behind "...") until it is at most maxWidth wide in the selected
-// font: the end of a path is the part that tells most.
-std::string fittedText(const std::string& text, int maxWidth) {
-    if (txGetTextExtent(text.c_str()).cx <= maxWidth) return text;
+// `kept` and then `text`, with `text` cut from the left (behind "...") until the whole is at
+// most maxWidth wide in the selected font: the end of a path is the part that tells most.
+std::string fittedText(const std::string& kept, const std::string& text, int maxWidth) {
+    if (txGetTextExtent((kept + text).c_str()).cx <= maxWidth) return kept + text;
     for (std::size_t cut = 1; cut < text.size(); ++cut) {
-        const std::string shorter = "..." + text.substr(cut);
+        const std::string shorter = kept + "..." + text.substr(cut);
         if (txGetTextExtent(shorter.c_str()).cx <= maxWidth) return shorter;
     }
-    return "...";
+    return kept + "...";
 }
 
 // Where the picture went, or why not, for the bottom bar: two short lines.
 struct Notice {
+    std::string kept;  // the first line's start, never cut
     std::string first;
     std::string second;
     std::chrono::steady_clock::time_point until{};
@@ -126,10 +127,11 @@ Notice noticeOf(const SavedPicture& saved) {
     if (saved.saved) {
         const std::string shown = pathForPeople(saved.path);
         const std::size_t slash = shown.rfind('/');
-        notice.first = "Saved in " + shown.substr(0, slash + 1);
+        notice.kept = "Saved in ";
+        notice.first = shown.substr(0, slash + 1);
         notice.second = shown.substr(slash + 1);
     } else {
-        notice.first = "Not saved:";
+        notice.kept = "Not saved:";
         notice.second = saved.why;
     }
     notice.until = std::chrono::steady_clock::now() + noticeTime;
@@ -143,8 +145,8 @@ void drawNotice(const Notice& notice) {
     txSetColor(textColor);
     const int left = 410;
     const int room = width() - 150 - 8 - left;
-    txTextOut(left, height() - 88, fittedText(notice.first, room).c_str());
-    txTextOut(left, height() - 66, fittedText(notice.second, room).c_str());
+    txTextOut(left, height() - 88, fittedText(notice.kept, notice.first, room).c_str());
+    txTextOut(left, height() - 66, fittedText("", notice.second, room).c_str());
 }
 
 // The ending screen, entered with the redraw lock raised by the frame.
@@ -157,7 +159,9 @@ void showPeerGone(const SavedPicture& saved) {
     const int top = height() / 2 - extent.cy / 2;
     txTextOut(width() / 2 - extent.cx / 2, top, endingText);
     txSelectFont(headingFace, headingHeight, 0, 0, false, false, false);
-    const std::string line = fittedText(endingLineOf(saved), width() - 20);
+    const std::string line =
+        saved.saved ? fittedText(savedLineStart, pathForPeople(saved.path), width() - 20)
+                    : fittedText("", endingLineOf(saved), width() - 20);
     const SIZE lineExtent = txGetTextExtent(line.c_str());
     txTextOut(width() / 2 - lineExtent.cx / 2, top + extent.cy + 12, line.c_str());
     // Keys typed while drawing are still waiting in the console; only a key typed once the

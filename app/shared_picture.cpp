@@ -105,6 +105,6 @@ SavedPicture saveSharedPicture(HDC ownPane, HDC friendPane) {
 }
 
 std::string endingLineOf(const SavedPicture& saved) {
-    if (saved.saved) return "Your picture was saved as " + pathForPeople(saved.path);
+    if (saved.saved) return savedLineStart + pathForPeople(saved.path);
     return "Your picture could not be saved: " + saved.why;
 }

@@ -30,6 +30,9 @@ std::string pictureFileName(const std::tm& when, int attempt);
 // never shows the composed picture.
 SavedPicture saveSharedPicture(HDC ownPane, HDC friendPane);
 
+// The start of that line when the picture was saved; the path follows it.
+constexpr const char* savedLineStart = "Your picture was saved as ";
+
 // The line under "Client disconnected": where the picture was saved (the home folder written
 // as "~"), or why it could not be.
 std::string endingLineOf(const SavedPicture& saved);
