@@ -27,9 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TxImage fast(29, 17);
     TxImage reference(29, 17);
     while (size > 0) {
-        const double x0 = nextDouble(data, size), y0 = nextDouble(data, size);
-        const double x1 = nextDouble(data, size), y1 = nextDouble(data, size);
-        const double radius = nextDouble(data, size);
+        // Half the bands from small signed bytes (near and across the image's edges, where the
+        // two rasterisers have most to agree on), half from raw doubles (hostile values).
+        const std::uint8_t mode = *data;
+        ++data, --size;
+        double x0, y0, x1, y1, radius;
+        if ((mode & 1) != 0) {
+            auto small = [&](double scale) {
+                if (size == 0) return 0.0;
+                const auto byte = static_cast<std::int8_t>(*data);
+                ++data, --size;
+                return double(byte) * scale;
+            };
+            x0 = small(0.5), y0 = small(0.5), x1 = small(0.5), y1 = small(0.5);
+            radius = small(0.25);
+        } else {
+            x0 = nextDouble(data, size), y0 = nextDouble(data, size);
+            x1 = nextDouble(data, size), y1 = nextDouble(data, size);
+            radius = nextDouble(data, size);
+        }
         const std::uint64_t before = raster::workDone();
         raster::band(fast, x0, y0, x1, y1, radius, 0x00FF00);
         if (raster::workDone() - before > std::uint64_t(fast.height)) std::abort();

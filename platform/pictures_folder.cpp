@@ -109,6 +109,9 @@ std::string pathForPeople(const std::string& path) {
     const std::string home = withoutTrailingSlashes(homeFolder());
     if (home.empty() || home == "/") return path;
     if (path == home) return "~";
-    if (path.rfind(home + "/", 0) == 0) return "~" + path.substr(home.size());
-    return path;
+    if (path.rfind(home + "/", 0) != 0) return path;
+    // Appended rather than concatenated: GCC 12 at -O3 warns wrongly about "~" + substr.
+    std::string shown = "~";
+    shown.append(path, home.size(), std::string::npos);
+    return shown;
 }
