@@ -1,9 +1,13 @@
 // Two copies of the real program, each on its own X display, linked over loopback as two
 // people would link them: one hosts, the other joins 127.0.0.1; both draw at once; a colour
 // picked from the palette arrives in that colour; "Exit" on one side shows
-// "Client disconnected" on the other, a key ends it, and both end with status 0.
+// "Client disconnected" on the other, a key ends it, and both end with status 0. The joiner's
+// pictures folder cannot be written: its ending screen says so and it still ends normally.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <thread>
 
 #include "../support/drawing_port_turn.h"
@@ -12,6 +16,27 @@
 namespace {
 
 using namespace twopeers;
+
+// A folder that nobody may write in for as long as it lives: as root, whom permissions do not
+// stop, marked immutable.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& path) : path_(path) {
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+        if (geteuid() == 0) ok_ = runCommand({"chattr", "+i", path.string()}).ok();
+    }
+    ~ReadOnlyFolder() {
+        if (geteuid() == 0) runCommand({"chattr", "-i", path_.string()});
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    std::filesystem::path path_;
+    bool ok_ = geteuid() != 0;
+};
 
 TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
 #ifndef QUILLO_PATH
@@ -25,6 +50,8 @@ TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
 
     const auto hostDir = workDirectory("host");
     const auto joinDir = workDirectory("join");
+    const ReadOnlyFolder joinPictures(joinDir / "Pictures");
+    ASSERT_TRUE(joinPictures.ok());
     Program host(hostDisplay, {QUILLO_PATH}, hostDir, peerEnvironment(hostDir), "host");
     Program joiner(joinDisplay, {QUILLO_PATH}, joinDir, peerEnvironment(joinDir), "join");
     const auto hostWindow = host.findWindow();
@@ -104,6 +131,9 @@ TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
     ASSERT_TRUE(ending.has_value());
     ending->savePng(artifactDir() / "join-ending.png");
     EXPECT_TRUE(endingShown(*ending)) << joiner.report();
+    EXPECT_GT(ending->count(20, 335, 780, 380, green, 30), 100);  // why it was not saved
+    EXPECT_TRUE(std::filesystem::is_empty(joinDir / "Pictures"));
+    EXPECT_FALSE(std::filesystem::is_empty(hostDir / "Pictures" / "Quillo"));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(joiner.running());
     joinWindow->sendKey("space");
