@@ -112,41 +112,44 @@ std::string fittedText(const std::string& kept, const std::string& text, int max
     return kept + "...";
 }
 
-// Where the picture went, or why not, for the bottom bar: two short lines.
+// Where the picture went, or why not, for the bottom bar: two short lines, fitted once when
+// made, so that drawing them each frame measures and allocates nothing.
 struct Notice {
-    std::string kept;  // the first line's start, never cut
     std::string first;
     std::string second;
     std::chrono::steady_clock::time_point until{};
 };
 
 constexpr auto noticeTime = std::chrono::seconds(2);
+constexpr const char* noticeFace = "Arial";
+constexpr int noticeHeight = 16;
+constexpr int noticeLeft = 410;  // right of the palette and its black column
+
+// The room between the notice's left edge and the buttons (x >= W - 150).
+int noticeRoom() { return width() - 150 - 8 - noticeLeft; }
 
 Notice noticeOf(const SavedPicture& saved) {
+    txSelectFont(noticeFace, noticeHeight, 0, 0, false, false, false);
     Notice notice;
     if (saved.saved) {
         const std::string shown = pathForPeople(saved.path);
         const std::size_t slash = shown.rfind('/');
-        notice.kept = "Saved in ";
-        notice.first = shown.substr(0, slash + 1);
-        notice.second = shown.substr(slash + 1);
+        notice.first = fittedText("Saved in ", shown.substr(0, slash + 1), noticeRoom());
+        notice.second = fittedText("", shown.substr(slash + 1), noticeRoom());
     } else {
-        notice.kept = "Not saved:";
-        notice.second = saved.why;
+        notice.first = "Not saved:";
+        notice.second = fittedText("", saved.why, noticeRoom());
     }
     notice.until = std::chrono::steady_clock::now() + noticeTime;
     return notice;
 }
 
-// Between the palette (x < 400) and the buttons (x >= W - 150).
 void drawNotice(const Notice& notice) {
     if (std::chrono::steady_clock::now() >= notice.until) return;
-    txSelectFont("Arial", 16, 0, 0, false, false, false);
+    txSelectFont(noticeFace, noticeHeight, 0, 0, false, false, false);
     txSetColor(textColor);
-    const int left = 410;
-    const int room = width() - 150 - 8 - left;
-    txTextOut(left, height() - 88, fittedText(notice.kept, notice.first, room).c_str());
-    txTextOut(left, height() - 66, fittedText("", notice.second, room).c_str());
+    txTextOut(noticeLeft, height() - 88, notice.first.c_str());
+    txTextOut(noticeLeft, height() - 66, notice.second.c_str());
 }
 
 // The ending screen, entered with the redraw lock raised by the frame.
