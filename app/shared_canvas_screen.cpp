@@ -190,7 +190,9 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     StrokeState ownBefore;
     StrokeState friendBefore;
     bool saveKeyWasDown = false;
-    GetAsyncKeyState('S');  // a press from before the screen is no save
+    // Presses from before the screen are no save.
+    GetAsyncKeyState('S');
+    GetAsyncKeyState(VK_CONTROL);
     Notice notice;
 
     const FontSpec font("Arial", 0, false, false, false);
