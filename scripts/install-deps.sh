@@ -6,8 +6,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils x11-apps imagemagick e2fsprogs
+  libgtest-dev libgmock-dev libbenchmark-dev e2fsprogs
+  xvfb xdotool x11-utils x11-apps imagemagick
 )
 
 missing=()
