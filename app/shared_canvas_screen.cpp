@@ -75,7 +75,8 @@ void drawBrushRing(int x, int y, float radius) {
 }
 
 void makePanesOnce() {
-    if (ownPaneImage == nullptr) ownPaneImage = txCreateCompatibleDC(width() / 2 + 1, height() - 99);
+    if (ownPaneImage == nullptr)
+        ownPaneImage = txCreateCompatibleDC(width() / 2 + 1, height() - 99);
     if (friendPaneImage == nullptr)
         friendPaneImage = txCreateCompatibleDC(width() / 2 + 1, height() - 99);
 }

@@ -13,14 +13,14 @@
 
 struct ConnectionSetup {
     // Listens on any local IPv4 address, shows "Waiting for connections..." centred on the
-    // canvas with waitingLines below it (not cleared, lock not raised) and waits for one peer. Escape, pressed at any time
-    // during the wait (a press from before it does not count; a key still held does), gives it
-    // up: returns INVALID_SOCKET with no message, Windows Sockets shut down and the port let
-    // go. Once a peer is linked the listening socket is closed, so a late joiner is refused at
-    // once; the linked socket (blocking) is returned with the fill colour set to black. On
-    // POSIX systems the listening socket may reuse an address still held by an ended link, so
-    // hosting again right away binds; a port another program listens on still fails with
-    // "Bind error #10048!".
+    // canvas with waitingLines below it (not cleared, lock not raised) and waits for one
+    // peer. Escape, pressed at any time during the wait (a press from before it does not
+    // count; a key still held does), gives it up: returns INVALID_SOCKET with no message,
+    // Windows Sockets shut down and the port let go. Once a peer is linked the listening
+    // socket is closed, so a late joiner is refused at once; the linked socket (blocking) is
+    // returned with the fill colour set to black. On POSIX systems the listening socket may
+    // reuse an address still held by an ended link, so hosting again right away binds; a port
+    // another program listens on still fails with "Bind error #10048!".
     static SOCKET host();
 
     // Connects to `address` (IPv4 dotted text, no name look-up; anything else fails). Gives up

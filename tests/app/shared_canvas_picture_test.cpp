@@ -39,8 +39,9 @@ std::vector<COLORREF> readPng(const std::filesystem::path& file, int& width, int
     width = surface->w;
     height = surface->h;
     for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const COLORREF*>(static_cast<const char*>(surface->pixels) +
-                                                            std::size_t(y) * std::size_t(surface->pitch));
+        const char* bytes = static_cast<const char*>(surface->pixels) +
+                            std::size_t(y) * std::size_t(surface->pitch);
+        const auto* row = reinterpret_cast<const COLORREF*>(bytes);
         for (int x = 0; x < width; ++x) pixels.push_back(row[x] & 0x00FFFFFFu);
     }
     SDL_FreeSurface(surface);

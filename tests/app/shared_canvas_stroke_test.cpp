@@ -109,9 +109,11 @@ TEST_F(SharedCanvasStrokeTest, AFastStrokeIsOneLineAndAPeerOfDotsIsJoinedToo) {
     steps.push_back({370, 200, true});
     drawOwn(steps);
     const HDC own = SharedCanvasScreen::ownPane();
-    for (int x = 40; x < 370; ++x) ASSERT_NE(own->pixels[std::size_t(199) * 401 + std::size_t(x)], 0u) << x;
+    for (int x = 40; x < 370; ++x)
+        ASSERT_NE(own->pixels[std::size_t(199) * 401 + std::size_t(x)], 0u) << x;
     // A peer that stamps single dots still sends consecutive states: joined here all the same.
-    drawFriend({state(40, 300, 1, 255, 255, 255, "1.000000"), state(370, 300, 1, 255, 255, 255, "1.000000")});
+    drawFriend({state(40, 300, 1, 255, 255, 255, "1.000000"),
+                state(370, 300, 1, 255, 255, 255, "1.000000")});
     const HDC friendPane = SharedCanvasScreen::friendPane();
     for (int x = 40; x < 370; ++x)
         ASSERT_NE(friendPane->pixels[std::size_t(299) * 401 + std::size_t(x - 1)], 0u) << x;
@@ -137,7 +139,8 @@ TEST_F(SharedCanvasStrokeTest, NoJoinAcrossAReleaseABrushChangeOrFromOffTheCanva
     const HDC friendPane = SharedCanvasScreen::friendPane();
     auto inkOnRow = [&](int y) {
         int ink = 0;
-        for (int x = 0; x < 400; ++x) ink += friendPane->pixels[std::size_t(y) * 401 + std::size_t(x)] != 0;
+        for (int x = 0; x < 400; ++x)
+            ink += friendPane->pixels[std::size_t(y) * 401 + std::size_t(x)] != 0;
         return ink;
     };
     // Two dots on a row (a few pixels), where a join would draw some 280.

@@ -30,7 +30,8 @@ Screenshot readPng(const std::filesystem::path& file) {
     const CommandResult size = runCommand({"identify", "-format", "%w %h", file.string()});
     int width = 0, height = 0;
     if (!size.ok() || std::sscanf(size.output.c_str(), "%d %d", &width, &height) != 2) return {};
-    const CommandResult rgb = runCommand({"convert", file.string(), "-depth", "8", "rgb:-"}, {}, 30s);
+    const CommandResult rgb =
+        runCommand({"convert", file.string(), "-depth", "8", "rgb:-"}, {}, 30s);
     if (!rgb.ok() || rgb.output.size() != std::size_t(width) * std::size_t(height) * 3) return {};
     std::vector<Pixel> pixels;
     for (std::size_t i = 0; i < rgb.output.size(); i += 3)
@@ -111,7 +112,8 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
                             {"40 px every 16 ms", 40, 16, 150},
                             {"10 px every 16 ms", 10, 16, 220},
                             {"2 px, no pause", 2, 0, 290}};
-    for (const Speed& speed : speeds) dragAcross(hostDisplay, *hostWindow, speed.y, 40, 370, speed.step, speed.pauseMs);
+    for (const Speed& speed : speeds)
+        dragAcross(hostDisplay, *hostWindow, speed.y, 40, 370, speed.step, speed.pauseMs);
     // Pointers parked over the bar, where no ring or pointer image shows over a pane.
     hostWindow->moveMouse(500, 560);
     std::this_thread::sleep_for(400ms);
@@ -120,7 +122,8 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     ASSERT_TRUE(hostShot && joinShot);
     hostShot->savePng(artifactDir() / "host-strokes.png");
     joinShot->savePng(artifactDir() / "join-strokes.png");
-    std::printf("| pointer moves | share drawn, own pane | share drawn, friend pane |\n|---|---|---|\n");
+    std::printf("| pointer moves | share drawn, own pane | share drawn, friend pane |\n"
+                "|---|---|---|\n");
     for (const Speed& speed : speeds) {
         // The dot of radius 1 at y covers rows y - 1 and y.
         const double own = shareDrawn(*hostShot, speed.y - 1, 40, 370, 0);
@@ -132,7 +135,8 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     // The friend pane there is the own pane here, one column apart, below the headings.
     int different = 0;
     for (int y = 40; y < 499; ++y)
-        for (int x = 1; x < 399; ++x) different += hostShot->pixel(x, y) != joinShot->pixel(400 + x, y);
+        for (int x = 1; x < 399; ++x)
+            different += hostShot->pixel(x, y) != joinShot->pixel(400 + x, y);
     EXPECT_EQ(different, 0);
 
     // "-" pressed again and again from radius 1: a dot after each press stays one pixel wide.

@@ -297,7 +297,8 @@ TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of our own here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // Here, none of the listed addresses is a loopback one.
-    for (const std::string& address : ipv4InterfaceAddresses()) EXPECT_NE(address.rfind("127.", 0), 0u);
+    for (const std::string& address : ipv4InterfaceAddresses())
+        EXPECT_NE(address.rfind("127.", 0), 0u);
 }
 
 TEST(ErrorExplanation, APlainLineForEachNumber) {

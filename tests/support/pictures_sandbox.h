@@ -11,20 +11,24 @@
 
 namespace testsupport {
 
-// The sandbox's root, made once per test program under the system's temporary folder.
+// The sandbox's root, made once per test program under the system's temporary folder and
+// removed when the program ends. Held on the heap and never destroyed, so the removal at exit
+// (registered while it is made) still finds it.
 inline const std::filesystem::path& picturesSandboxRoot() {
-    static const std::filesystem::path root = [] {
+    static const std::filesystem::path* root = []() -> const std::filesystem::path* {
         std::string pattern = (std::filesystem::temp_directory_path() / "quillo-pictures-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) return std::filesystem::path();
-        std::filesystem::create_directories(std::filesystem::path(pattern) / "config");
-        setenv("XDG_CONFIG_HOME", (std::filesystem::path(pattern) / "config").c_str(), 1);
+        if (mkdtemp(pattern.data()) == nullptr) return new std::filesystem::path();
+        const std::filesystem::path* made = new std::filesystem::path(pattern);
+        std::filesystem::create_directories(*made / "config");
+        setenv("XDG_CONFIG_HOME", (*made / "config").c_str(), 1);
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(picturesSandboxRoot(), ignored);
+            if (!picturesSandboxRoot().empty())
+                std::filesystem::remove_all(picturesSandboxRoot(), ignored);
         });
-        return std::filesystem::path(pattern);
+        return made;
     }();
-    return root;
+    return *root;
 }
 
 // Makes `folder` the pictures folder from now on; returns it.
