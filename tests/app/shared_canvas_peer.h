@@ -16,12 +16,12 @@
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
 #include "app/shared_canvas_screen.h"
+#include "support/pictures_sandbox.h"
 #include "kit/image.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
-#include "support/pictures_sandbox.h"
 
 namespace canvastest {
 
@@ -67,6 +67,9 @@ protected:
     std::filesystem::path pictures;  // where the screen saves, emptied for each test
 
     void SetUp() override {
+        clearPanes();
+        pictures = testsupport::sandboxPictures();
+        std::filesystem::remove_all(pictures);
         appState.brushColor = 0xFFFFFF;
         appState.brushRadius = 1.0f;
         appState.fullScreen = 0;
@@ -74,9 +77,6 @@ protected:
         txtest::setLeftButton(false);
         GetAsyncKeyState(VK_LBUTTON);  // drop a latched press
         txtest::movePointer(100, 100);
-        clearPanes();
-        pictures = testsupport::sandboxPictures();
-        std::filesystem::remove_all(pictures);
         connectLoopback(screenSide, peerSide);
     }
 

@@ -2,6 +2,9 @@
 // run in a child (death tests); the headless message box writes "Error: <text>" to standard
 // error, which the child's output is matched against.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,20 +12,18 @@
 #include <optional>
 #include <thread>
 
+#include "support/pictures_sandbox.h"
+
 #include "app/program_entry.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"
+#include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/drawing_port_turn.h"
-#include "support/pictures_sandbox.h"
-#include "platform/interface_addresses.h"
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
