@@ -1,9 +1,10 @@
 // Off-screen images: making, loading, freeing, and block copies between any two images.
 #include <SDL.h>
 
-#include <cstring>
+#include <cstdint>
 #include <new>
 
+#include "kit/bmp_header.h"
 #include "kit/kit_state.h"
 #include "kit/raster.h"
 #include "kit/tx.h"
@@ -34,6 +35,26 @@ TxImage* newImage(int width, int height) {
     }
 }
 
+// Converts a loaded picture straight into the kit's image (XBGR8888 puts red in the low byte,
+// as COLORREF does), so no third copy of it is ever made. False when SDL cannot.
+bool convertInto(TxImage& image, SDL_Surface* loaded) {
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormatFrom(
+        image.pixels.data(), image.width, image.height, 32, image.width * int(sizeof(COLORREF)),
+        SDL_PIXELFORMAT_XBGR8888);
+    if (target == nullptr) {
+        return false;
+    }
+    // A plain copy: a picture with an alpha channel must not be blended over the black image.
+    SDL_SetSurfaceBlendMode(loaded, SDL_BLENDMODE_NONE);
+    const bool copied = SDL_BlitSurface(loaded, nullptr, target, nullptr) == 0;
+    SDL_FreeSurface(target);
+    // The padding byte is unspecified; pixels keep their top byte 0.
+    for (COLORREF& pixel : image.pixels) {
+        pixel &= 0x00FFFFFFu;
+    }
+    return copied;
+}
+
 }  // namespace
 
 HDC txCreateCompatibleDC(double width, double height) {
@@ -47,35 +68,33 @@ HDC txLoadImage(const char* fileName) {
     if (fileName == nullptr) {
         return nullptr;
     }
-    SDL_Surface* loaded = SDL_LoadBMP(fileName);
+    SDL_RWops* file = SDL_RWFromFile(fileName, "rb");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    // The header is checked on the handle that is then loaded, before SDL sizes anything by it.
+    const Sint64 fileSize = SDL_RWsize(file);
+    unsigned char head[kBmpHeaderBytes];
+    const std::size_t headLength = fileSize > 0 ? SDL_RWread(file, head, 1, sizeof head) : 0;
+    if (fileSize <= 0 || !checkBmpHeader(head, headLength, std::uint64_t(fileSize)) ||
+        SDL_RWseek(file, 0, RW_SEEK_SET) != 0) {
+        SDL_RWclose(file);
+        return nullptr;
+    }
+    SDL_Surface* loaded = SDL_LoadBMP_RW(file, 1);
     if (loaded == nullptr) {
         return nullptr;
     }
-    // XBGR8888 puts red in the low byte, as COLORREF does.
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XBGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (surface == nullptr) {
-        return nullptr;
-    }
     TxImage* image = nullptr;
-    if (surface->w >= 1 && surface->h >= 1 && surface->w <= kMaxImageSide &&
-        surface->h <= kMaxImageSide && SDL_LockSurface(surface) == 0) {
-        image = newImage(surface->w, surface->h);
-        if (image != nullptr) {
-            const auto* bytes = static_cast<const unsigned char*>(surface->pixels);
-            for (int y = 0; y < image->height; ++y) {
-                const unsigned char* source = bytes + std::size_t(y) * std::size_t(surface->pitch);
-                COLORREF* row = image->row(y);
-                std::memcpy(row, source, std::size_t(image->width) * sizeof(COLORREF));
-                // The padding byte is unspecified; pixels keep their top byte 0.
-                for (int x = 0; x < image->width; ++x) {
-                    row[x] &= 0x00FFFFFFu;
-                }
-            }
-        }
-        SDL_UnlockSurface(surface);
+    if (loaded->w >= 1 && loaded->h >= 1 &&
+        (long long)loaded->w * loaded->h <= kMaxPicturePixels) {
+        image = newImage(loaded->w, loaded->h);
     }
-    SDL_FreeSurface(surface);
+    if (image != nullptr && !convertInto(*image, loaded)) {
+        delete image;
+        image = nullptr;
+    }
+    SDL_FreeSurface(loaded);
     return image;
 }
 
