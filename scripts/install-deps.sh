@@ -8,6 +8,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-apps imagemagick
+  clang libclang-rt-14-dev
 )
 
 missing=()
