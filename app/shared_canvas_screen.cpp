@@ -6,6 +6,7 @@
 #include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 #include "app/screen_frame.h"
+#include "kit/end_signal.h"
 #include "kit/win_console.h"
 #include "link/peer_messages.h"
 #include "platform/win_keys.h"
@@ -84,8 +85,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
 
     for (;;) {
         // Exit is tested before anything is drawn or received, so the peer gets the close
-        // notice instead of a frame it would wait to answer.
-        if (exitButton.isPressed()) {
+        // notice instead of a frame it would wait to answer. SIGTERM or SIGINT ends as Exit.
+        if (exitButton.isPressed() || endSignalArrived()) {
             sendCloseNotice(socket);
             return;
         }
