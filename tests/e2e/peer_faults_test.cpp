@@ -230,12 +230,15 @@ TEST_F(ScriptedPeer, HostClosingRightAfterTheJoinerConnectsIsShownGone) {
     expectShownGoneAndEnds();
 }
 
-TEST_F(ScriptedPeer, SignalOutsideTheSharedCanvasStillEndsTheProgramAtOnce) {
-    toMenu();
-    if (HasFatalFailure()) return;
-    ::kill(program->pid(), SIGTERM);
-    const auto status = program->waitForExit(5s);
-    ASSERT_TRUE(status.has_value()) << program->report();
+// Needs no port: the menu is as far as it goes.
+TEST(SignalOutsideTheSharedCanvas, StillEndsTheProgramAtOnce) {
+    Display display(800, 600);
+    ASSERT_TRUE(display.ok()) << display.error();
+    Program program(display, {QUILLO_PATH}, workDirectory("quillo"));
+    ASSERT_TRUE(session::toMenu(program).has_value()) << program.report();
+    ::kill(program.pid(), SIGTERM);
+    const auto status = program.waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << program.report();
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, SIGTERM);
 }
