@@ -9,6 +9,7 @@
 #include "app/pointer_cursor.h"
 #include "app/screen_frame.h"
 #include "app/shared_picture.h"
+#include "kit/end_signal.h"
 #include "kit/win_console.h"
 #include "link/peer_messages.h"
 #include "platform/pictures_folder.h"
@@ -204,8 +205,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     Ending ending = Ending::Exit;
     for (;;) {
         // Exit is tested before anything is drawn or received, so the peer gets the close
-        // notice instead of a frame it would wait to answer.
-        if (exitButton.isPressed()) {
+        // notice instead of a frame it would wait to answer. SIGTERM or SIGINT ends as Exit.
+        if (exitButton.isPressed() || endSignalArrived()) {
             sendCloseNotice(socket);
             ending = Ending::Exit;
             break;

@@ -75,8 +75,9 @@ COLORREF txGetPixel(double x, double y);
 // A new black off-screen image of width x height. Sizes are cut toward zero; a size below 1
 // (or NaN) counts as 1 and one above 16384 as 16384. nullptr only when memory runs out.
 HDC txCreateCompatibleDC(double width, double height);
-// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable (or
-// wider or higher than 16384).
+// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable. The
+// header is checked before anything is allocated (kit/bmp_header.h): a picture of more than
+// 4096 pixels a side or 2048 x 2048 in all, or a file shorter than its header says, is refused.
 HDC txLoadImage(const char* fileName);
 // Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB. Makes
 // the file afresh: never writes over a file that exists. False on failure (no image, the file

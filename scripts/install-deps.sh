@@ -14,6 +14,7 @@ packages=(
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
   libxtst-dev iproute2
+  clang libclang-rt-14-dev
 )
 
 missing=()
