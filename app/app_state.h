@@ -10,7 +10,8 @@ struct AppState {
     BYTE fullScreen = 0;
     // The splash screen's pause per letter; Escape on the splash makes it 3.
     std::int32_t letterDelayMs = 100;
-    // The brush: never reset while the program runs, and without bounds.
+    // The brush: never reset while the program runs; the radius is held within 0.5 .. 200
+    // (see app/palette_brush.h).
     COLORREF brushColor = 0xFFFFFF;
     float brushRadius = 1.0f;
     // white, red, green, blue, yellow, cyan, magenta, black

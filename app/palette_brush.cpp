@@ -33,7 +33,14 @@ void pickBrushColor(bool leftDown, int pointerX, int pointerY) {
     appState.brushColor = picked;
 }
 
+float heldBrushRadius(float radius) {
+    if (!(radius >= minBrushRadius)) return minBrushRadius;  // also NaN
+    return radius > maxBrushRadius ? maxBrushRadius : radius;
+}
+
 void adjustBrushRadius(const PushButton& plusButton, const PushButton& minusButton) {
-    if (plusButton.isPressed()) appState.brushRadius = float(double(appState.brushRadius) + 0.5);
-    if (minusButton.isPressed()) appState.brushRadius = float(double(appState.brushRadius) - 0.5);
+    if (plusButton.isPressed())
+        appState.brushRadius = heldBrushRadius(float(double(appState.brushRadius) + 0.5));
+    if (minusButton.isPressed())
+        appState.brushRadius = heldBrushRadius(float(double(appState.brushRadius) - 0.5));
 }

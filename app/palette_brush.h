@@ -17,7 +17,16 @@ void drawPaletteStrip();
 // held and the pointer dragged out of the window) reads no pixel and leaves the colour as is.
 void pickBrushColor(bool leftDown, int pointerX, int pointerY);
 
+// The brush radius's bounds: at the least a dot is one pixel, at the most it still fits the
+// pane (a 400-pixel dot).
+constexpr float minBrushRadius = 0.5f;
+constexpr float maxBrushRadius = 200.0f;
+
+// The radius held within minBrushRadius .. maxBrushRadius (NaN gives the least), as the own
+// dots are stamped and sent with it.
+float heldBrushRadius(float radius);
+
 // "+" pressed adds 0.5 to the radius, then "-" pressed takes 0.5 off (each sum in double,
-// stored back as float); both pressed leave it as it was. No bounds: the radius may go below
-// zero. Growing it cannot reach infinity: at 2^24 a float no longer takes the extra 0.5.
+// stored back as float), each held within the bounds: "-" stops at 0.5 and "+" at 200, so the
+// brush can neither turn inside out nor outgrow the pane. Both pressed leave it as it was.
 void adjustBrushRadius(const PushButton& plusButton, const PushButton& minusButton);

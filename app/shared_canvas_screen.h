@@ -11,11 +11,20 @@
 
 struct SharedCanvasScreen {
     // Runs frames on the connected socket (borrowed: neither shut down nor closed here) until
-    // this user presses "Exit" (the peer is sent the close notice and the screen returns at
-    // once) or the peer is gone: its close notice arrived, or the link was lost (closed, failed,
-    // or silent too long). Then "Client disconnected" is shown until a key typed after it
-    // appeared; keys typed while drawing do not end it. Returns with the redraw lock released.
-    // Needs the canvas window, with the redraw lock released on entry.
+    // this user presses "Exit" (the peer is sent the close notice) or the peer is gone: its
+    // close notice arrived, or the link was lost (closed, failed, or silent too long). However
+    // it ends, the picture is then saved (see app/shared_picture.h); after "Exit" the screen
+    // returns, otherwise "Client disconnected" is shown, with a line below saying where the
+    // picture went (or why it could not be saved), until a key typed after it appeared; keys
+    // typed while drawing do not end it. Returns with the redraw lock released. Needs the
+    // canvas window, with the redraw lock released on entry.
+    //
+    // Strokes: while the button stays down from one frame to the next, the frame's dot is
+    // joined to the previous one by a band of the brush's width (txStrokeBand), on the own
+    // side from its own states and on the friend's side from two received states, by the same
+    // rule, so the own pane here and the friend pane there hold the same pixels (one column
+    // apart, as the panes are placed). Ctrl+S saves the picture at any time and says where in
+    // the bottom bar for two seconds.
     //
     // Whatever the peer sends is drawn without undefined behaviour and at bounded cost: its
     // coordinates are placed in double precision and the kit clips them; a radius that is not

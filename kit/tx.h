@@ -17,6 +17,8 @@
 //   - The pen is 1 pixel wide. Colour CLR_INVALID (-1) as outline or fill means "none".
 #pragma once
 
+#include <string>
+
 #include "platform/win_types.h"
 
 // An image: the canvas or an off-screen picture. Owned by the kit.
@@ -56,6 +58,16 @@ void txRectangle(double x0, double y0, double x1, double y1);
 // lies inside the ellipse; its outline is the pixels with a neighbour (left, right, up, down)
 // outside. So txEllipse(119, 199, 121, 201) covers the 2 x 2 pixels from (119, 199) to (120, 200).
 void txEllipse(double x0, double y0, double x1, double y1);
+// A round brush swept in a straight line: the dots centred on (x0, y0) and (x1, y1), of the
+// given radius, and everything between their common tangent lines, in the fill colour (no
+// outline; nothing when the fill is CLR_INVALID). From a centre to itself it is one dot.
+// Centres are whole pixels (cut toward zero). Each dot covers the pixels whose centre lies
+// inside the circle inscribed in the box (x - ceil(r), y - ceil(r)) .. (x + floor(r),
+// y + floor(r)), right and bottom edges out: where x - r and y - r are not negative that is
+// the dot of txEllipse(x - r, y - r, x + r, y + r) filled in the same colour, and the box is
+// the same whatever the centre, so a band moved by whole pixels moves its pixels exactly, also
+// over the left and top edges. Costs at most a txClear, for any radius or distance.
+void txStrokeBand(double x0, double y0, double x1, double y1, double radius);
 // The canvas pixel at (x, y); CLR_INVALID outside the canvas.
 COLORREF txGetPixel(double x, double y);
 
@@ -63,9 +75,15 @@ COLORREF txGetPixel(double x, double y);
 // A new black off-screen image of width x height. Sizes are cut toward zero; a size below 1
 // (or NaN) counts as 1 and one above 16384 as 16384. nullptr only when memory runs out.
 HDC txCreateCompatibleDC(double width, double height);
-// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable (or
-// wider or higher than 16384).
+// A BMP file as an off-screen image, or nullptr when the file is missing or unreadable. The
+// header is checked before anything is allocated (kit/bmp_header.h): a picture of more than
+// 4096 pixels a side or 2048 x 2048 in all, or a file shorter than its header says, is refused.
 HDC txLoadImage(const char* fileName);
+// Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB. Makes
+// the file afresh: never writes over a file that exists. False on failure (no image, the file
+// exists or cannot be made, the writing failed; nothing is left behind), with `why` (when
+// given) saying what went wrong in plain words ("Permission denied", "File exists").
+bool txSaveImage(HDC image, const char* fileName, std::string* why = nullptr);
 // Frees an off-screen image (never the canvas). Null is ignored.
 void txDeleteDC(HDC image);
 // Copies the width x height block of src at (xSource, ySource) to dest at (x, y). Either may be

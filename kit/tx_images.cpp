@@ -1,17 +1,15 @@
 // Off-screen images: making, loading, freeing, and block copies between any two images.
-#include <SDL.h>
-
-#include <cstring>
 #include <new>
 
 #include "kit/canvas_damage.h"
 #include "kit/kit_state.h"
+#include "kit/picture_load.h"
 #include "kit/raster.h"
 #include "kit/tx.h"
 
 namespace {
 
-// Largest side of an image the kit makes or loads.
+// Largest side of an image the kit makes.
 constexpr int kMaxImageSide = 16384;
 
 // A requested side in whole pixels: cut toward zero, then held within 1 .. kMaxImageSide
@@ -45,39 +43,8 @@ HDC txCreateCompatibleDC(double width, double height) {
 
 HDC txLoadImage(const char* fileName) {
     kitRequireReady("txLoadImage");
-    if (fileName == nullptr) {
-        return nullptr;
-    }
-    SDL_Surface* loaded = SDL_LoadBMP(fileName);
-    if (loaded == nullptr) {
-        return nullptr;
-    }
-    // XBGR8888 puts red in the low byte, as COLORREF does.
-    SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XBGR8888, 0);
-    SDL_FreeSurface(loaded);
-    if (surface == nullptr) {
-        return nullptr;
-    }
-    TxImage* image = nullptr;
-    if (surface->w >= 1 && surface->h >= 1 && surface->w <= kMaxImageSide &&
-        surface->h <= kMaxImageSide && SDL_LockSurface(surface) == 0) {
-        image = newImage(surface->w, surface->h);
-        if (image != nullptr) {
-            const auto* bytes = static_cast<const unsigned char*>(surface->pixels);
-            for (int y = 0; y < image->height; ++y) {
-                const unsigned char* source = bytes + std::size_t(y) * std::size_t(surface->pitch);
-                COLORREF* row = image->row(y);
-                std::memcpy(row, source, std::size_t(image->width) * sizeof(COLORREF));
-                // The padding byte is unspecified; pixels keep their top byte 0.
-                for (int x = 0; x < image->width; ++x) {
-                    row[x] &= 0x00FFFFFFu;
-                }
-            }
-        }
-        SDL_UnlockSurface(surface);
-    }
-    SDL_FreeSurface(surface);
-    return image;
+    // Read outside the kit's lock: the new image is nobody else's yet.
+    return kitLoadPictureFile(fileName);
 }
 
 void txDeleteDC(HDC image) {

@@ -38,6 +38,7 @@ SDL_Keycode keycodeOf(int virtualKey) {
         case VK_BACK: return SDLK_BACKSPACE;
         case VK_TAB: return SDLK_TAB;
         case VK_SPACE: return SDLK_SPACE;
+        case VK_CONTROL: return SDLK_LCTRL;
         default: return SDLK_UNKNOWN;
     }
 }

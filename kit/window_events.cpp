@@ -32,6 +32,16 @@ int virtualButtonOf(Uint8 button) {
     }
 }
 
+// VK_CONTROL is down while either Ctrl key is. Window thread only.
+void noteControlKey(SDL_Keycode key, bool down) {
+    static bool leftDown = false;
+    static bool rightDown = false;
+    if (key == SDLK_LCTRL) leftDown = down;
+    else if (key == SDLK_RCTRL) rightDown = down;
+    else return;
+    keysSetDown(VK_CONTROL, leftDown || rightDown);
+}
+
 // Keys that type a character without a text event.
 void typeKey(SDL_Keycode key) {
     switch (key) {
@@ -63,6 +73,7 @@ void windowHandleInput(const SDL_Event& event) {
             const int vk = virtualKeyOf(event.key.keysym.sym);
             // An auto-repeat is no new press for the latch, but does type again.
             if (vk != 0 && !(down && event.key.repeat)) keysSetDown(vk, down);
+            if (!(down && event.key.repeat)) noteControlKey(event.key.keysym.sym, down);
             if (down) typeKey(event.key.keysym.sym);
             break;
         }

@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "kit/tx.h"
 #include "kit/win_messagebox.h"
 #include "link/drawing_port.h"
+#include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 
@@ -15,12 +18,14 @@ namespace {
 constexpr COLORREF waitingTextColor = 0x96C864;
 constexpr char waitingText[] = "Waiting for connections...";
 
-// A failed set-up step: the box with the step's number, then the end of the program.
+// A failed set-up step: the box with the step's number, a line in plain words below it, then
+// the end of the program.
 [[noreturn]] void failStep(const char* format, int status) {
     const int error = WSAGetLastError();
-    char text[64];
-    std::snprintf(text, sizeof text, format, error);
-    MessageBoxA(txWindow(), text, "Error", MB_ICONERROR | MB_OK);
+    char first[64];
+    std::snprintf(first, sizeof first, format, error);
+    const std::string text = std::string(first) + "\n" + ConnectionSetup::errorExplanation(error);
+    MessageBoxA(txWindow(), text.c_str(), "Error", MB_ICONERROR | MB_OK);
     std::exit(status);
 }
 
@@ -73,7 +78,16 @@ void showWaitingText() {
     txSetColor(waitingTextColor);
     const POINT canvas = txGetExtent();
     const SIZE text = txGetTextExtent(waitingText);
-    txTextOut(canvas.x / 2 - text.cx / 2, canvas.y / 2 - text.cy / 2, waitingText);
+    const int top = canvas.y / 2 - text.cy / 2;
+    txTextOut(canvas.x / 2 - text.cx / 2, top, waitingText);
+    // What a friend needs, below it, smaller.
+    txSelectFont("Papyrus", 22, 0, 0, false, false, false);
+    int y = top + text.cy + 10;
+    for (const std::string& line : ConnectionSetup::waitingLines(ipv4InterfaceAddresses())) {
+        const SIZE size = txGetTextExtent(line.c_str());
+        txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
+        y += size.cy + 4;
+    }
 }
 
 // True when a peer may be waiting to be accepted after at most `ms`.
@@ -216,4 +230,36 @@ void ConnectionSetup::finish(SOCKET linked) {
     // Sockets are shut down before the link is closed, as the program always did.
     WSACleanup();
     closesocket(linked);
+}
+
+std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::string>& addresses) {
+    std::vector<std::string> lines;
+    if (addresses.empty()) {
+        lines.push_back("Address: 127.0.0.1 (this machine only)");
+    } else {
+        // A few per line, so that a machine with many interfaces still fits the canvas.
+        constexpr std::size_t perLine = 3;
+        for (std::size_t i = 0; i < addresses.size() && i < 4 * perLine; i += perLine) {
+            std::string line = i == 0 ? (addresses.size() == 1 ? "Address: " : "Addresses: ") : "";
+            for (std::size_t j = i; j < i + perLine && j < addresses.size(); ++j) {
+                if (j > i) line += ", ";
+                line += addresses[j];
+            }
+            lines.push_back(line);
+        }
+    }
+    lines.push_back("Port " + std::to_string(DrawingPort));
+    lines.push_back("Escape cancels");
+    return lines;
+}
+
+const char* ConnectionSetup::errorExplanation(int error) {
+    switch (error) {
+        case WSAECONNREFUSED: return "Nobody is hosting at that address.";
+        case WSAETIMEDOUT: return "Nothing answered within 21 seconds.";
+        case WSAEADDRINUSE: return "Another program is using port 46697.";
+        case WSAENETUNREACH:
+        case WSAEADDRNOTAVAIL: return "That is not an IPv4 address.";
+        default: return "The network did not allow it.";
+    }
 }

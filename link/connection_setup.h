@@ -3,21 +3,25 @@
 // error box captioned "Error" with the WSAGetLastError() number, then exit with the step's status:
 //   "WSAStartup error #%d!" 1, "Socket create error #%d!" 2, "Bind error #%d!" 3 (host),
 //   "Listen error #%d!" 4 (host), "Connect error #%d!" 3 (join).
+// The box's text is that first line, then a line in plain words (errorExplanation).
 #pragma once
+
+#include <string>
+#include <vector>
 
 #include "platform/win_sockets.h"
 
 struct ConnectionSetup {
     // Listens on any local IPv4 address, shows "Waiting for connections..." centred on the
-    // canvas (not cleared, lock not raised) and waits for one peer. Escape, pressed at any time
-    // during the wait (a press from before it does not count; a key still held does), gives it
-    // up: returns INVALID_SOCKET with no message, Windows Sockets shut down and the port let
-    // go. Once a peer is linked the listening socket is closed, so a late joiner is refused at
-    // once; the linked socket (blocking, TCP_NODELAY: each message leaves at once) is returned with
-    // the fill colour set to black. On
-    // POSIX systems the listening socket may reuse an address still held by an ended link, so
-    // hosting again right away binds; a port another program listens on still fails with
-    // "Bind error #10048!".
+    // canvas with waitingLines below it (not cleared, lock not raised) and waits for one
+    // peer. Escape, pressed at any time during the wait (a press from before it does not
+    // count; a key still held does), gives it up: returns INVALID_SOCKET with no message,
+    // Windows Sockets shut down and the port let go. Once a peer is linked the listening
+    // socket is closed, so a late joiner is refused at once; the linked socket (blocking) is
+    // returned with TCP_NODELAY set (each message leaves at once) and the fill colour set
+    // to black. On POSIX systems the listening socket may
+    // reuse an address still held by an ended link, so hosting again right away binds; a port
+    // another program listens on still fails with "Bind error #10048!".
     static SOCKET host();
 
     // Connects to `address` (IPv4 dotted text, no name look-up; anything else fails). Gives up
@@ -31,6 +35,16 @@ struct ConnectionSetup {
     // After the shared canvas has ended on a socket host() or join() returned: shuts Windows
     // Sockets down, then closes the socket. Does nothing for INVALID_SOCKET.
     static void finish(SOCKET linked);
+
+    // The lines shown below "Waiting for connections...": the host's addresses (or
+    // "127.0.0.1 (this machine only)" when `addresses` is empty), the port, "Escape cancels".
+    static std::vector<std::string> waitingLines(const std::vector<std::string>& addresses);
+
+    // The plain-words line under an error box's first line, for a Windows Sockets number:
+    // 10061 "Nobody is hosting at that address.", 10060 "Nothing answered within 21 seconds.",
+    // 10048 "Another program is using port 46697.", 10051 and 10049 "That is not an IPv4
+    // address.", and a generic line for any other number.
+    static const char* errorExplanation(int error);
 
     // How long a connection attempt may take, as Windows Sockets allows one.
     static constexpr int connectTimeoutMs = 21000;

@@ -40,6 +40,7 @@ constexpr int VK_MBUTTON = 0x04;
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
 constexpr int VK_RETURN = 0x0D;
+constexpr int VK_CONTROL = 0x11;  // either Ctrl key
 constexpr int VK_ESCAPE = 0x1B;
 constexpr int VK_SPACE = 0x20;
 // '0'..'9' and 'A'..'Z' are their own codes.

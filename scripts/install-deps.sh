@@ -6,14 +6,15 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libfreetype-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev e2fsprogs
   xvfb xdotool x11-utils x11-apps imagemagick
   dpkg-dev file libglib2.0-bin desktop-file-utils
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
   libxtst-dev iproute2
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -89,7 +89,7 @@ struct RadiusButtons {
     PushButton minus{"-", 800 - 150, 600 - 49, 50, 50, font};
 };
 
-TEST_F(PaletteBrushTest, PlusAndMinusStepByHalfWhileHeldWithoutBounds) {
+TEST_F(PaletteBrushTest, PlusAndMinusStepByHalfWhileHeldAndStopAtTheBounds) {
     RadiusButtons buttons;
     txtest::setLeftButton(true);
 
@@ -98,16 +98,34 @@ TEST_F(PaletteBrushTest, PlusAndMinusStepByHalfWhileHeldWithoutBounds) {
         adjustBrushRadius(buttons.plus, buttons.minus);
         EXPECT_EQ(appState.brushRadius, expected);
     }
+    // "-" held from 1.0 stops at half a pixel, where a dot is one pixel, and never turns round.
     appState.brushRadius = 1.0f;
     txtest::movePointer(670, 580);  // "-"
-    for (float expected : {0.5f, 0.0f, -0.5f, -1.0f}) {
+    for (float expected : {0.5f, 0.5f, 0.5f, 0.5f}) {
+        adjustBrushRadius(buttons.plus, buttons.minus);
+        EXPECT_EQ(appState.brushRadius, expected);
+    }
+    // "+" held stops at 200, a dot as wide as the pane.
+    appState.brushRadius = 199.0f;
+    txtest::movePointer(670, 520);
+    for (float expected : {199.5f, 200.0f, 200.0f}) {
         adjustBrushRadius(buttons.plus, buttons.minus);
         EXPECT_EQ(appState.brushRadius, expected);
     }
     txtest::setLeftButton(false);
     GetAsyncKeyState(VK_LBUTTON);
     adjustBrushRadius(buttons.plus, buttons.minus);
-    EXPECT_EQ(appState.brushRadius, -1.0f);
+    EXPECT_EQ(appState.brushRadius, 200.0f);
+}
+
+TEST(BrushRadius, ValuesOutsideTheBoundsAreHeldAtThem) {
+    EXPECT_EQ(heldBrushRadius(-3.0f), 0.5f);
+    EXPECT_EQ(heldBrushRadius(0.0f), 0.5f);
+    EXPECT_EQ(heldBrushRadius(std::nanf("")), 0.5f);
+    EXPECT_EQ(heldBrushRadius(0.5f), 0.5f);
+    EXPECT_EQ(heldBrushRadius(17.5f), 17.5f);
+    EXPECT_EQ(heldBrushRadius(3.0e38f), 200.0f);
+    EXPECT_EQ(heldBrushRadius(INFINITY), 200.0f);
 }
 
 TEST_F(PaletteBrushTest, TheRowAndColumnSharedByPlusAndMinusLeaveTheRadius) {
@@ -122,16 +140,6 @@ TEST_F(PaletteBrushTest, TheRowAndColumnSharedByPlusAndMinusLeaveTheRadius) {
         adjustBrushRadius(buttons.plus, buttons.minus);
         EXPECT_EQ(appState.brushRadius, 2.0f);
     }
-}
-
-TEST_F(PaletteBrushTest, GrowingForeverStaysFinite) {
-    RadiusButtons buttons;
-    txtest::setLeftButton(true);
-    txtest::movePointer(670, 520);
-    appState.brushRadius = 16777216.0f;  // 2^24: a float's step is 2 here
-    adjustBrushRadius(buttons.plus, buttons.minus);
-    EXPECT_TRUE(std::isfinite(appState.brushRadius));
-    EXPECT_EQ(appState.brushRadius, 16777216.0f);
 }
 
 }  // namespace

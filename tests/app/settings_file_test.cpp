@@ -1,13 +1,19 @@
 #include "app/settings_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/app_state.h"
 #include "named_rows.h"
@@ -121,18 +127,74 @@ TEST_F(SettingsFileTest, SaveReportsAFolderInTheFilesPlace) {
     EXPECT_FALSE(SettingsFile::save(0));  // the reason is optional
 }
 
+#ifndef _WIN32
+// Runs `body` with the working folder read-only, and says why it could not when it cannot.
+// Permissions do not stop root (as CI runs), so for root the folder is bind-mounted read-only
+// over itself in a mount namespace of a thread of its own, which nothing else sees.
+std::optional<std::string> inReadOnlyFolder(const fs::path& folder, const std::function<void()>& body,
+                                            int& expectedError) {
+    if (geteuid() != 0) {
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+        expectedError = EACCES;
+        body();
+        return std::nullopt;
+    }
+    expectedError = EROFS;
+    std::optional<std::string> problem;
+    std::thread isolated([&] {
+        const std::string path = folder.string();
+        // Its own file-system view and mounts, private so the mount reaches no one else.
+        if (unshare(CLONE_FS | CLONE_NEWNS) != 0) {
+            problem = std::string("unshare: ") + std::strerror(errno);
+        } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                   mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                   mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                         nullptr) != 0) {
+            problem = std::string("mount: ") + std::strerror(errno);
+        } else if (chdir(path.c_str()) != 0) {  // into the read-only mount, not the folder under it
+            problem = std::string("chdir: ") + std::strerror(errno);
+        } else {
+            body();
+        }
+    });
+    isolated.join();
+    return problem;
+}
+#endif
+
 TEST_F(SettingsFileTest, SaveReportsAReadOnlyFolder) {
 #ifdef _WIN32
     GTEST_SKIP() << "a read-only folder does not stop Windows from writing into it";
 #else
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-#endif
-    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
     std::string reason;
+    bool saved = true;
+    bool exists = true;
+    int expectedError = 0;
+    const auto problem = inReadOnlyFolder(dir_.path(), [&] {
+        saved = SettingsFile::save(1, &reason);
+        exists = fs::exists(settingsName);
+    }, expectedError);
+    if (problem) GTEST_SKIP() << "no read-only folder for root here: " << *problem;
 
-    EXPECT_FALSE(SettingsFile::save(1, &reason));
-    EXPECT_EQ(reason, std::strerror(EACCES));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(reason, std::strerror(expectedError));
+    EXPECT_FALSE(exists);
+    EXPECT_FALSE(fs::exists(settingsName));  // nor under the mount
+#endif
+}
+
+TEST_F(SettingsFileTest, LoadGoesOnWindowedInAReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "a read-only folder does not stop Windows from writing into it";
+#else
+    appState.fullScreen = 1;
+    int expectedError = 0;
+    const auto problem = inReadOnlyFolder(dir_.path(), [] { SettingsFile::load(); }, expectedError);
+    if (problem) GTEST_SKIP() << "no read-only folder for root here: " << *problem;
+
+    EXPECT_EQ(appState.fullScreen, 0);
     EXPECT_FALSE(fs::exists(settingsName));
+#endif
 }
 
 }  // namespace

@@ -52,21 +52,37 @@ TEST_F(SharedCanvasTest, PeersCloseNoticeShowsTheEndingScreenUntilAKey) {
     reply(closeNotice);
     ASSERT_TRUE(waitFor(endingShown));
 
-    // "Client disconnected", centred on the canvas.
+    // "Client disconnected", centred on the canvas where it always was: its rows are the
+    // first run of inked rows; a smaller line follows below it after a gap.
+    txSelectFont("Papyrus", 50, 0, 0, false, false, false);
+    const SIZE heading = txGetTextExtent("Client disconnected");
+    const int headingTop = 300 - heading.cy / 2;
     int minX = 800, maxX = -1, minY = 600, maxY = -1;
+    int lineMinX = 800, lineMaxX = -1, lineMinY = 600, lineMaxY = -1;
     bool textColour = false;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x) {
             const COLORREF p = txtest::presentedPixel(x, y);
             if (p == 0x000000) continue;
-            minX = std::min(minX, x), maxX = std::max(maxX, x);
-            minY = std::min(minY, y), maxY = std::max(maxY, y);
             textColour = textColour || p == canvastest::textColor;
+            if (y < headingTop + heading.cy) {
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            } else {
+                lineMinX = std::min(lineMinX, x), lineMaxX = std::max(lineMaxX, x);
+                lineMinY = std::min(lineMinY, y), lineMaxY = std::max(lineMaxY, y);
+            }
         }
     EXPECT_TRUE(textColour);
+    EXPECT_GE(minY, headingTop);
     EXPECT_NEAR((minX + maxX + 1) / 2.0, 400.0, 3.0);
     EXPECT_NEAR((minY + maxY + 1) / 2.0, 300.0, 12.0);
     EXPECT_GT(maxX - minX, 200);  // the whole line, at height 50
+    // The saved picture's line: below, smaller, centred.
+    ASSERT_GE(lineMaxY, 0);
+    EXPECT_GT(lineMinY, maxY);
+    EXPECT_LT(lineMaxY - lineMinY, maxY - minY);
+    EXPECT_NEAR((lineMinX + lineMaxX + 1) / 2.0, 400.0, 4.0);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(returned.load());
@@ -160,18 +176,19 @@ TEST_F(SharedCanvasTest, HostilePeerValuesAreDrawnSafelyAndNonFiniteRadiiStampNo
     EXPECT_NE(txtest::presentedPixel(200, 200), 0xFF0000u);
 }
 
-TEST_F(SharedCanvasTest, AnOwnBrushGrownHugeIsStampedAndSentSafely) {
+TEST_F(SharedCanvasTest, AnOwnBrushOutsideItsBoundsIsStampedAndSentAtTheBound) {
     appState.brushRadius = 3.0e38f;
     appState.brushColor = 0x00FF00;
     txtest::movePointer(100, 100);
     txtest::setLeftButton(true);
     start();
-    const std::string first = readMessage();
-    EXPECT_EQ(first.rfind("100 100 1 0 255 0 3", 0), 0u) << first;
+    EXPECT_EQ(readMessage(), "100 100 1 0 255 0 200.000000");
     txtest::setLeftButton(false);
     ASSERT_FALSE(exchange(idle()).empty());
     ASSERT_FALSE(exchange(idle()).empty());
-    EXPECT_EQ(txtest::presentedPixel(200, 300), 0x00FF00u);  // the own pane, flooded
+    EXPECT_EQ(txtest::presentedPixel(200, 250), 0x00FF00u);  // within 200 of (100, 100)
+    EXPECT_EQ(txtest::presentedPixel(100, 299), 0x00FF00u);
+    EXPECT_EQ(txtest::presentedPixel(300, 300), 0x000000u);  // beyond it
     EXPECT_EQ(txtest::presentedPixel(600, 300), 0x000000u);  // covered over the friend's
 }
 

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
 #include "app/shared_canvas_screen.h"
+#include "support/pictures_sandbox.h"
 #include "kit/image.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
@@ -63,8 +64,12 @@ protected:
     SOCKET peerSide = INVALID_SOCKET;
     std::thread screen;
     std::atomic<bool> returned{false};
+    std::filesystem::path pictures;  // where the screen saves, emptied for each test
 
     void SetUp() override {
+        clearPanes();
+        pictures = testsupport::sandboxPictures();
+        std::filesystem::remove_all(pictures);
         appState.brushColor = 0xFFFFFF;
         appState.brushRadius = 1.0f;
         appState.fullScreen = 0;
@@ -77,6 +82,12 @@ protected:
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // Windows makes no socket before it
 #endif
         connectLoopback(screenSide, peerSide);
+    }
+
+    // The panes live as long as the program: each test starts from black ones.
+    static void clearPanes() {
+        for (HDC pane : {SharedCanvasScreen::ownPane(), SharedCanvasScreen::friendPane()})
+            if (pane != nullptr) std::fill(pane->pixels.begin(), pane->pixels.end(), 0x000000u);
     }
 
     void TearDown() override {

@@ -1,99 +1,42 @@
 // Two copies of the real program, each on its own X display, linked over loopback as two
 // people would link them: one hosts, the other joins 127.0.0.1; both draw at once; a colour
 // picked from the palette arrives in that colour; "Exit" on one side shows
-// "Client disconnected" on the other, a key ends it, and both end with status 0.
+// "Client disconnected" on the other, a key ends it, and both end with status 0. The joiner's
+// pictures folder cannot be written: its ending screen says so and it still ends normally.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "../support/drawing_port_turn.h"
-#include "harness.h"
-
-using namespace e2e;
+#include "two_peers.h"
 
 namespace {
 
-const Pixel black{0, 0, 0};
-const Pixel white{255, 255, 255};
-const Pixel red{255, 0, 0};
-const Pixel green{100, 200, 150};  // headings, separators, texts
-const Pixel consoleGrey{192, 192, 192};
-const Pixel buttonFace{199, 199, 199};
-const Pixel hoverFace{160, 160, 0};
+using namespace twopeers;
 
-bool menuShown(const Screenshot& shot) {
-    for (int top : {100, 160, 220, 280}) {
-        const Pixel face = shot.pixel(301, top + 3);
-        if (!near(face, buttonFace) && !near(face, hoverFace)) return false;
-        if (shot.pixel(299, top + 3) != black) return false;
+// A folder that nobody may write in for as long as it lives: as root, whom permissions do not
+// stop, marked immutable.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& path) : path_(path) {
+        std::filesystem::create_directories(path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_exec);
+        if (geteuid() == 0) ok_ = runCommand({"chattr", "+i", path.string()}).ok();
     }
-    return true;
-}
-
-bool waitingTextShown(const Screenshot& shot) {
-    return !menuShown(shot) && shot.count(100, 250, 700, 350, green, 30) > 100;
-}
-
-bool promptShown(const Screenshot& shot) {
-    return !menuShown(shot) && shot.count(0, 0, 100, 24, consoleGrey, 40) > 10;
-}
-
-// The two panes with their separators, the palette and the buttons.
-bool canvasShown(const Screenshot& shot) {
-    return near(shot.pixel(400, 250), green) && near(shot.pixel(200, 500), green) &&
-           shot.pixel(25, 550) == white && shot.pixel(75, 550) == red &&
-           near(shot.pixel(790, 510), buttonFace, 40);
-}
-
-bool endingShown(const Screenshot& shot) {
-    return shot.pixel(75, 550) == black && shot.pixel(400, 250) == black &&
-           shot.count(100, 260, 700, 340, green, 40) > 200;
-}
-
-// Pixels that are not black in the box [x0, x1) x [y0, y1).
-int inkIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {
-    int ink = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            if (shot.pixel(x, y) != black) ++ink;
-    return ink;
-}
-
-std::filesystem::path workDirectory(const std::string& name) {
-    const std::filesystem::path dir = artifactDir() / name;
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "QuilloConfig.cfg") << "0";
-    for (const char* picture : {"cursor.bmp", "config.sys"})
-        std::filesystem::copy_file(std::filesystem::path(PICTURE_DIR) / picture, dir / picture,
-                                   std::filesystem::copy_options::overwrite_existing);
-    return dir;
-}
-
-// Holds the button down and drags from one point to another in small steps, as a hand does.
-void stroke(const Display& display, const Window& window, int x0, int y0, int x1, int y1) {
-    window.moveMouse(x0, y0);
-    display.mouseDown();
-    const int steps = 40;
-    for (int i = 0; i <= steps; ++i) {
-        window.moveMouse(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-        std::this_thread::sleep_for(10ms);
+    ~ReadOnlyFolder() {
+        if (geteuid() == 0) runCommand({"chattr", "-i", path_.string()});
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
     }
-    display.mouseUp();
-}
+    bool ok() const { return ok_; }
 
-// Presses at (x, y) and holds until the screen shows `next`, then lets go.
-// The last look is kept as <name>.png.
-bool pressUntil(const Display& display, const Window& window, int x, int y,
-                const std::function<bool(const Screenshot&)>& next, const std::string& name) {
-    window.moveMouse(x, y);
-    display.mouseDown();
-    const auto shot = window.captureUntil(next, 10s);
-    display.mouseUp();
-    if (shot) shot->savePng(artifactDir() / (name + ".png"));
-    return shot && next(*shot);
-}
+private:
+    std::filesystem::path path_;
+    bool ok_ = geteuid() != 0;
+};
 
 TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
 #ifndef QUILLO_PATH
@@ -105,8 +48,12 @@ TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
     ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
     ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
 
-    Program host(hostDisplay, {QUILLO_PATH}, workDirectory("host"), {}, "host");
-    Program joiner(joinDisplay, {QUILLO_PATH}, workDirectory("join"), {}, "join");
+    const auto hostDir = workDirectory("host");
+    const auto joinDir = workDirectory("join");
+    const ReadOnlyFolder joinPictures(joinDir / "Pictures");
+    ASSERT_TRUE(joinPictures.ok());
+    Program host(hostDisplay, {QUILLO_PATH}, hostDir, peerEnvironment(hostDir), "host");
+    Program joiner(joinDisplay, {QUILLO_PATH}, joinDir, peerEnvironment(joinDir), "join");
     const auto hostWindow = host.findWindow();
     const auto joinWindow = joiner.findWindow();
     ASSERT_TRUE(hostWindow.has_value()) << host.report();
@@ -184,6 +131,9 @@ TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
     ASSERT_TRUE(ending.has_value());
     ending->savePng(artifactDir() / "join-ending.png");
     EXPECT_TRUE(endingShown(*ending)) << joiner.report();
+    EXPECT_GT(ending->count(20, 335, 780, 380, green, 30), 100);  // why it was not saved
+    EXPECT_TRUE(std::filesystem::is_empty(joinDir / "Pictures"));
+    EXPECT_FALSE(std::filesystem::is_empty(hostDir / "Pictures" / "Quillo"));
     std::this_thread::sleep_for(300ms);
     EXPECT_TRUE(joiner.running());
     joinWindow->sendKey("space");

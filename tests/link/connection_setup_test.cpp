@@ -2,6 +2,9 @@
 // run in a child (death tests); the headless message box writes "Error: <text>" to standard
 // error, which the child's output is matched against.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,12 +12,15 @@
 #include <optional>
 #include <thread>
 
+#include "support/pictures_sandbox.h"
+
 #include "app/program_entry.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"
+#include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/drawing_port_turn.h"
@@ -128,6 +134,7 @@ class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!inDeathTestChild()) turn.emplace();  // a death test's parent holds the turn
+        testsupport::sandboxPictures();           // a linked run saves its picture there
     }
     void TearDown() override { turn.reset(); }
 
@@ -151,14 +158,15 @@ TEST_F(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
         holder = listenOnDrawingPort(1, true);
         ASSERT_NE(holder, INVALID_SOCKET);
     }
-    EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3), "Error: Bind error #10048!");
+    EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3),
+                "Error: Bind error #10048!\nAnother program is using port 46697\\.");
     if (holder != INVALID_SOCKET) closesocket(holder);
 }
 
 TEST_F(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EXIT(ConnectionSetup::join("127.0.0.1"), testing::ExitedWithCode(3),
-                "Error: Connect error #10061!");
+                "Error: Connect error #10061!\nNobody is hosting at that address\\.");
     EXPECT_LT(msSince(start), 10000);
 }
 
@@ -195,7 +203,7 @@ protected:
 TEST_F(UnansweredHost, JoiningGivesUpWithTheTimeOutError) {
     const auto start = Clock::now();
     EXPECT_EXIT(ConnectionSetup::join("127.0.0.1", 1000), testing::ExitedWithCode(3),
-                "Error: Connect error #10060!");
+                "Error: Connect error #10060!\nNothing answered within 21 seconds\\.");
     const long long waited = msSince(start);
     EXPECT_GE(waited, 1000);
     EXPECT_LT(waited, 8000);
@@ -255,19 +263,63 @@ TEST_F(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
     const SIZE size = txGetTextExtent("Waiting for connections...");
     const int left = 400 - size.cx / 2;
     const int top = 300 - size.cy / 2;
-    // Every pixel of the text's colour lies in its box, and the box holds them all.
+    // Every pixel of the text's colour down to its bottom lies in its box.
     int inside = 0;
     int outside = 0;
     const std::vector<COLORREF> frame = txtest::presentedFrame();
     for (int y = 0; y < 600; ++y) {
         for (int x = 0; x < 800; ++x) {
             if (frame[std::size_t(y * 800 + x)] != 0x96C864) continue;
+            if (y >= top + size.cy) continue;  // the smaller lines below, counted next
             const bool in = x >= left && x < left + size.cx && y >= top && y < top + size.cy;
             (in ? inside : outside) += 1;
         }
     }
     EXPECT_GT(inside, 100);
     EXPECT_EQ(outside, 0);
+    // Below it, smaller, the lines that tell a friend where to join.
+    int below = 0;
+    for (int y = top + size.cy; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) below += frame[std::size_t(y * 800 + x)] == 0x96C864;
+    EXPECT_GT(below, 100);
+}
+
+TEST(HostWaitLines, TheAddressesThePortAndEscape) {
+    EXPECT_EQ(ConnectionSetup::waitingLines({}),
+              (std::vector<std::string>{"Address: 127.0.0.1 (this machine only)", "Port 46697",
+                                        "Escape cancels"}));
+    EXPECT_EQ(ConnectionSetup::waitingLines({"192.168.1.20"}),
+              (std::vector<std::string>{"Address: 192.168.1.20", "Port 46697", "Escape cancels"}));
+    EXPECT_EQ(ConnectionSetup::waitingLines({"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"}),
+              (std::vector<std::string>{"Addresses: 10.0.0.1, 10.0.0.2, 10.0.0.3", "10.0.0.4",
+                                        "Port 46697", "Escape cancels"}));
+}
+
+TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
+    // A network namespace of its own has only the loopback interface.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNET) != 0) _exit(77);
+        _exit(ipv4InterfaceAddresses().empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace of our own here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Here, none of the listed addresses is a loopback one.
+    for (const std::string& address : ipv4InterfaceAddresses())
+        EXPECT_NE(address.rfind("127.", 0), 0u);
+}
+
+TEST(ErrorExplanation, APlainLineForEachNumber) {
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10061), "Nobody is hosting at that address.");
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10060), "Nothing answered within 21 seconds.");
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10048), "Another program is using port 46697.");
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10051), "That is not an IPv4 address.");
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10049), "That is not an IPv4 address.");
+    EXPECT_STREQ(ConnectionSetup::errorExplanation(10093), ConnectionSetup::errorExplanation(0));
 }
 
 // --- Linked -------------------------------------------------------------------------------
