@@ -50,7 +50,11 @@ bool optionsShown(const Screenshot& shot) {
 // Picks the palette colour `index` (0 white, 1 red, 2 green, 3 blue, 4 yellow, 5 cyan,
 // 6 magenta) by holding the button on its swatch for a moment.
 void pickColour(const Display& display, const Window& window, int index) {
+    // A release and a press within one frame would join the stroke before to the swatch, as
+    // it does for a peer that sends only "down": let frames see the button up first.
+    std::this_thread::sleep_for(50ms);
     window.moveMouse(50 * index + 25, 550);
+    std::this_thread::sleep_for(50ms);
     display.mouseDown();
     std::this_thread::sleep_for(150ms);
     display.mouseUp();
@@ -58,7 +62,9 @@ void pickColour(const Display& display, const Window& window, int index) {
 
 // Holds "+" for a moment: the brush grows by half a pixel in every frame it is held.
 void growBrush(const Display& display, const Window& window, std::chrono::milliseconds hold) {
+    std::this_thread::sleep_for(50ms);
     window.moveMouse(675, 526);
+    std::this_thread::sleep_for(50ms);
     display.mouseDown();
     std::this_thread::sleep_for(hold);
     display.mouseUp();
