@@ -21,8 +21,8 @@ std::vector<std::string> ipv4InterfaceAddresses() {
     ULONG result = ERROR_BUFFER_OVERFLOW;
     for (int attempt = 0; attempt < 4 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
         buffer.resize(size);
-        result = GetAdaptersAddresses(AF_INET, flags, nullptr,
-                                      reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
+        auto* list = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data());
+        result = GetAdaptersAddresses(AF_INET, flags, nullptr, list, &size);
     }
     if (result != NO_ERROR) return found;
     for (const auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data());
@@ -37,7 +37,8 @@ std::vector<std::string> ipv4InterfaceAddresses() {
             if ((ntohl(ipv4->sin_addr.s_addr) >> 24) == 127) continue;
             char text[INET_ADDRSTRLEN] = {};
             if (inet_ntop(AF_INET, &ipv4->sin_addr, text, sizeof text) == nullptr) continue;
-            if (std::find(found.begin(), found.end(), text) == found.end()) found.emplace_back(text);
+            if (std::find(found.begin(), found.end(), text) == found.end())
+                found.emplace_back(text);
         }
     }
     return found;

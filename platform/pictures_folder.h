@@ -22,8 +22,9 @@ std::string pathForPeople(const std::string& path);
 
 #ifdef _WIN32
 // On Windows the folder is the shell's Pictures folder (SHGetKnownFolderPath, or the Pictures
-// folder in %USERPROFILE% without a shell), which a test cannot move for itself alone, makeFolders' `why` is
-// the system's message ("Access is denied"), and pathForPeople writes every '/' as '\'.
+// folder in %USERPROFILE% without a shell), which a test cannot move for itself alone;
+// makeFolders' `why` is the system's message ("Access is denied"), and pathForPeople writes
+// every '/' as '\'.
 namespace platformtest {
 // Makes picturesFolder() answer `folder` from now on, or, with nullopt, the shell's again.
 void usePicturesFolder(std::optional<std::string> folder);
