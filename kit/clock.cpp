@@ -38,7 +38,10 @@ void sleepUntilUs(std::int64_t deadlineUs) {
         }
         return;
     }
-    std::this_thread::sleep_until(realTimeOf(deadlineUs));
+    // One sleep can end early: on Windows it is counted in whole milliseconds, rounded down, so
+    // a 10 ms frame would end after 9.3 and the next deadline would look more than a frame
+    // away. The contract is the deadline itself.
+    while (nowUs() < deadlineUs) std::this_thread::sleep_until(realTimeOf(deadlineUs));
 }
 
 void setVirtual(bool on) { virtualOn = on; }

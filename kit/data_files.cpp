@@ -6,6 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#ifdef _WIN32
+#include "platform/windows_headers.h"
+#endif
+
 // Both are set by the build: the absolute installed data folder, and the same folder relative
 // to the installed executable's folder.
 #ifndef QUILLO_DATA_DIR
@@ -16,6 +20,25 @@
 #endif
 
 namespace {
+
+#ifdef _WIN32
+// The Windows copy is a folder of its own (the zip users unpack anywhere), with its pictures
+// beside the executable: there is no installed data folder to look in.
+constexpr const char* installedDataFolder = "";
+constexpr const char* dataFolderFromExecutable = "";
+#else
+constexpr const char* installedDataFolder = QUILLO_DATA_DIR;
+constexpr const char* dataFolderFromExecutable = QUILLO_DATA_DIR_FROM_BIN;
+#endif
+
+// A name that says which folder it is in is opened as it stands.
+bool namesAFolder(const std::string& fileName) {
+#ifdef _WIN32
+    return fileName.find_first_of("/\\:") != std::string::npos;
+#else
+    return fileName.find('/') != std::string::npos;
+#endif
+}
 
 struct FolderOverride {
     std::mutex mutex;
@@ -35,10 +58,29 @@ bool holdsFile(const std::filesystem::path& path) {
 }  // namespace
 
 std::string executableFolder() {
+#ifdef _WIN32
+    // The module's path can be longer than MAX_PATH; a full buffer means it was cut short.
+    std::wstring self(512, L'\0');
+    for (;;) {
+        const auto length =
+            GetModuleFileNameW(nullptr, self.data(), static_cast<unsigned long>(self.size()));
+        if (length == 0) return {};
+        if (length < self.size()) {
+            self.resize(length);
+            break;
+        }
+        if (self.size() >= 32768) return {};
+        self.resize(self.size() * 2);
+    }
+    const std::filesystem::path path(self);
+    if (!path.is_absolute()) return {};
+    return path.parent_path().string();
+#else
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || !self.is_absolute()) return {};
     return self.parent_path().string();
+#endif
 }
 
 std::vector<std::string> dataFileFolders() {
@@ -49,18 +91,18 @@ std::vector<std::string> dataFileFolders() {
         if (std::find(folders.begin(), folders.end(), name) == folders.end())
             folders.push_back(name);
     };
-    add(QUILLO_DATA_DIR);
+    add(installedDataFolder);
     const std::string exeFolder = executableFolder();
     if (!exeFolder.empty()) {
-        if (QUILLO_DATA_DIR_FROM_BIN[0] != '\0')
-            add(std::filesystem::path(exeFolder) / QUILLO_DATA_DIR_FROM_BIN);
+        if (dataFolderFromExecutable[0] != '\0')
+            add(std::filesystem::path(exeFolder) / dataFolderFromExecutable);
         add(exeFolder);
     }
     return folders;
 }
 
 std::string findDataFile(const std::string& fileName, const std::vector<std::string>& folders) {
-    if (fileName.empty() || fileName.find('/') != std::string::npos) return fileName;
+    if (fileName.empty() || namesAFolder(fileName)) return fileName;
     if (holdsFile(fileName)) return fileName;
     for (const std::string& folder : folders) {
         const std::filesystem::path candidate = std::filesystem::path(folder) / fileName;

@@ -13,18 +13,19 @@
 //      is where it is when the install went to another prefix than the one built for;
 //   3. the folder of the running executable (a build tree holds its pictures there).
 // A folder that cannot be told (no executable path) is left out; duplicates are dropped.
+// The Windows copy is one folder (the zip) and has only the third.
 std::vector<std::string> dataFileFolders();
 
 // The path to open for the data file `fileName`: the name itself when the working folder holds
 // a file of that name (it wins), else the first of `folders` that holds one, else the name
-// itself, so that opening it fails as it would have. A name with a '/' is not searched for and
-// comes back as it stands. Nothing is opened or created.
+// itself, so that opening it fails as it would have. A name with a '/' (on Windows also '\' or
+// a drive's ':') is not searched for and comes back as it stands. Nothing is opened or created.
 std::string findDataFile(const std::string& fileName, const std::vector<std::string>& folders);
 // The same over dataFileFolders() (or the folders a test put in their place).
 std::string findDataFile(const std::string& fileName);
 
 // The folder of the running executable, without a trailing '/'; empty when it cannot be told.
-// (On Linux from /proc/self/exe; a port to another system answers it its own way.)
+// (From /proc/self/exe on Linux, from GetModuleFileNameW on Windows.)
 std::string executableFolder();
 
 namespace txtest {

@@ -1,7 +1,9 @@
 #include "kit/end_signal.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -9,11 +11,32 @@
 #include <thread>
 
 #include "kit/console.h"
+#ifdef _WIN32
+#include "platform/windows_headers.h"
+#endif
 
 namespace {
 
 std::atomic<bool> arrived{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+#ifdef _WIN32
+// Windows sends no SIGTERM, and its SIGINT is the C library's copy of a console event: the
+// console's control events (Ctrl+C, Ctrl+Break, its window closed) are caught instead. Each
+// comes on a thread the system starts for it, where the console can be released at once.
+BOOL WINAPI onControlEvent(unsigned long event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;  // log-off and shut-down: the default
+    arrived.store(true);
+    kitconsole::release();
+    // The process ends once this returns from a close: the screen gets a few seconds to end as
+    // "Exit" ends (the system allows five), and the process ends sooner when it does.
+    if (event == CTRL_CLOSE_EVENT) Sleep(4000);
+    return TRUE;
+}
+
+void startCatching() { SetConsoleCtrlHandler(onControlEvent, TRUE); }
+#else
 
 // The handler may only do what is async-signal-safe: set the flag and wake the watcher through
 // a pipe. The watcher, an ordinary thread, does the rest.
@@ -48,6 +71,7 @@ void startCatching() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 }
+#endif
 
 }  // namespace
 

@@ -7,13 +7,68 @@
 #include <cstring>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <string>
+#endif
+
 #include "kit/kit_state.h"
 #include "kit/tx.h"
+#ifdef _WIN32
+#include "platform/windows_headers.h"
+#endif
 
 namespace {
 
 void tell(std::string* why, const std::string& text) {
     if (why != nullptr) *why = text;
+}
+
+#ifdef _WIN32
+// The C library's fopen has no "x" on Windows and reads names in the local code page, while the
+// kit's names are UTF-8 (as the pictures folder is): files are made through the wide calls.
+// Empty for a name that is no UTF-8.
+std::wstring wideOf(const char* utf8) {
+    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+    if (size <= 0) return {};
+    std::wstring wide(std::size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, wide.data(), size);
+    wide.resize(std::size_t(size - 1));
+    return wide;
+}
+#endif
+
+// A new file to write, never one that is there already (errno says why not).
+std::FILE* createAfresh(const char* fileName) {
+#ifdef _WIN32
+    const std::wstring wide = wideOf(fileName);
+    if (wide.empty()) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int fd = _wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+#else
+    // "x": made afresh, never over a file that is there already.
+    return std::fopen(fileName, "wbx");
+#endif
+}
+
+// Removes a file that was only half written.
+void removeFile(const char* fileName) {
+#ifdef _WIN32
+    const std::wstring wide = wideOf(fileName);
+    if (!wide.empty()) _wremove(wide.c_str());
+#else
+    std::remove(fileName);
+#endif
 }
 
 }  // namespace
@@ -35,8 +90,7 @@ bool txSaveImage(HDC image, const char* fileName, std::string* why) {
         width = image->width;
         height = image->height;
     }
-    // "x": made afresh, never over a file that is there already.
-    std::FILE* file = std::fopen(fileName, "wbx");
+    std::FILE* file = createAfresh(fileName);
     if (file == nullptr) {
         tell(why, std::strerror(errno));
         return false;
@@ -59,7 +113,7 @@ bool txSaveImage(HDC image, const char* fileName, std::string* why) {
         failure = std::strerror(errno);
     }
     if (!saved) {
-        std::remove(fileName);
+        removeFile(fileName);
         tell(why, failure.empty() ? "The picture could not be written" : failure);
     }
     return saved;

@@ -1,9 +1,11 @@
 #include "kit/window_thread.h"
 
 #include <SDL.h>
+#ifndef _WIN32
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +62,11 @@ struct ThreadState {
     // the other threads when there is work (a frame, a job, an event of ours), `displayFd` is
     // the display connection (-1 without one, as on the headless driver). Waking the thread
     // costs one write, not a message through the display.
+    // Windows has neither: there the thread waits in SDL's own event wait, and a wake is an
+    // event of ours pushed to the queue, which ends that wait.
+#ifndef _WIN32
     int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+#endif
     int displayFd = -1;  // window thread only
 };
 
@@ -79,7 +85,9 @@ bool pushOwnEvent(EventOffset offset, void* data = nullptr) {
     event.type = first + offset;
     event.user.data1 = data;
     if (SDL_PushEvent(&event) != 1) return false;
-    windowThreadWake();
+#ifndef _WIN32
+    windowThreadWake();  // on Windows the pushed event is the wake
+#endif
     return true;
 }
 
@@ -255,6 +263,10 @@ void handle(const SDL_Event& event) {
 // timeoutMs has passed. Events the display connection has already read must be handled first:
 // poll() would not see them.
 void waitForWork(int timeoutMs) {
+#ifdef _WIN32
+    // Leaves the event in the queue for the loop's own polling.
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+#else
     ThreadState& s = state();
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
@@ -264,6 +276,7 @@ void waitForWork(int timeoutMs) {
     if (read(s.wakeFd, &wakes, sizeof wakes) < 0) {
         // Nothing was written: woken by the display or the time-out.
     }
+#endif
 }
 
 void runLoop() {
@@ -406,10 +419,14 @@ void windowThreadFence() {
 }
 
 void windowThreadWake() {
+#ifdef _WIN32
+    pushOwnEvent(kWakeEvent);
+#else
     const std::uint64_t one = 1;
     if (write(state().wakeFd, &one, sizeof one) < 0) {
         // The counter is full: the thread is awake anyway.
     }
+#endif
 }
 
 std::uint32_t windowThreadWindowId() { return state().windowId; }

@@ -1,5 +1,8 @@
 #include "platform/interface_addresses.h"
 
+#ifndef _WIN32
+// POSIX; Windows builds take interface_addresses_windows.cpp.
+
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -23,3 +26,5 @@ std::vector<std::string> ipv4InterfaceAddresses() {
     freeifaddrs(list);
     return found;
 }
+
+#endif  // !_WIN32

@@ -1,5 +1,8 @@
 #include "platform/pictures_folder.h"
 
+#ifndef _WIN32
+// POSIX; Windows builds take pictures_folder_windows.cpp.
+
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,3 +118,5 @@ std::string pathForPeople(const std::string& path) {
     shown.append(path, home.size(), std::string::npos);
     return shown;
 }
+
+#endif  // !_WIN32

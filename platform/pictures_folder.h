@@ -1,6 +1,7 @@
 // Where the user keeps pictures, and making folders there. No window needed.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The user's pictures folder, as xdg-user-dir PICTURES names it: XDG_PICTURES_DIR from
@@ -18,3 +19,14 @@ bool makeFolders(const std::string& folder, std::string& why);
 
 // `path` with the home folder at its start written as "~", for showing to the user.
 std::string pathForPeople(const std::string& path);
+
+#ifdef _WIN32
+// On Windows the folder is the shell's Pictures folder (SHGetKnownFolderPath, or the Pictures
+// folder in %USERPROFILE% without a shell), which a test cannot move for itself alone;
+// makeFolders' `why` is the system's message ("Access is denied"), and pathForPeople writes
+// every '/' as '\'.
+namespace platformtest {
+// Makes picturesFolder() answer `folder` from now on, or, with nullopt, the shell's again.
+void usePicturesFolder(std::optional<std::string> folder);
+}  // namespace platformtest
+#endif

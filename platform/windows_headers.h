@@ -5,7 +5,11 @@
 // Windows names (platform/win_types.h, win_keys.h, win_sync.h, kit/win_*.h): they have to work
 // with the kit's window, not the system's. Windows' headers declare the same names, so while
 // they are read each clashing name is renamed to a Win-prefixed one, and the macros that would
-// eat ordinary names afterwards are taken back. Only the sockets are used from here.
+// eat ordinary names afterwards are taken back. Only the sockets and a few kernel calls (the
+// executable's path, the console's control events, wide file names) are used from here. The
+// two files that use none of the kit's names and need the shell or the adapters' list
+// (platform/pictures_folder_windows.cpp, interface_addresses_windows.cpp) include the system's
+// headers whole instead: the shell's headers need the window calls left out here.
 #pragma once
 
 #ifndef _WIN32
@@ -49,6 +53,8 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// The process's memory, which the long-run tests watch.
+#include <psapi.h>
 
 #undef DWORD
 #undef LONG

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the libraries of the Windows build (SDL2, FreeType, SDL2_ttf, expat, fontconfig,
-# GoogleTest) as static mingw-w64 libraries from Debian's own source packages, and caches them
+# Builds the libraries of the Windows build (SDL2, FreeType, SDL2_ttf, SDL2_image, expat,
+# fontconfig, GoogleTest) as static mingw-w64 libraries from Debian's own source packages, and caches them
 # in a folder outside the clone, keyed by the source packages' versions and this recipe, so a
 # machine kept between runs builds them once.
 #
@@ -22,7 +22,7 @@ triple=x86_64-w64-mingw32
 
 # Source packages, as apt-get source names them. expat comes from bookworm itself: the
 # security update's source has been seen missing on mirrors.
-sources=(libsdl2 libsdl2-ttf freetype fontconfig expat/bookworm googletest)
+sources=(libsdl2 libsdl2-ttf libsdl2-image freetype fontconfig expat/bookworm googletest)
 
 log() { echo "build-windows-deps: $*" >&2; }
 
@@ -38,7 +38,7 @@ if [ "$(wc -l <<<"$descriptions")" -ne "${#sources[@]}" ]; then
   exit 1
 fi
 # Bump when a recipe below changes, so that caches of the old recipe are not taken.
-recipe=2
+recipe=3
 key=$({
   echo "recipe $recipe"
   echo "$descriptions"
@@ -106,6 +106,20 @@ sdl2_ttf() {
     -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
 }
 
+# SDL2_image for its PNG writer only. With the stb back end (whose stb_image.h and miniz.h come
+# in Debian's source) it saves through miniz, so no libpng or zlib is needed; every other
+# format is left out.
+sdl2_image() {
+  cmake_build sdl2_image "$(source_dir libsdl2-image)" \
+    -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF \
+    -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_BACKEND_WIC=OFF \
+    -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SAVE=ON -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_JPG_SAVE=OFF \
+    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JXL=OFF \
+    -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF \
+    -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2IMAGE_XCF=OFF -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF
+}
+
 expat() {
   cmake_build expat "$(source_dir expat)/expat" \
     -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
@@ -169,6 +183,14 @@ Requires: sdl2 freetype2
 Cflags: -I$prefix/include/SDL2
 Libs: -L$prefix/lib -lSDL2_ttf
 EOF
+  cat >"$dir/SDL2_image.pc" <<EOF
+Name: SDL2_image
+Description: SDL2_image, static, PNG only (stb and miniz)
+Version: $(version_of libsdl2-image)
+Requires: sdl2
+Cflags: -I$prefix/include/SDL2
+Libs: -L$prefix/lib -lSDL2_image
+EOF
   cat >"$dir/fontconfig.pc" <<EOF
 Name: fontconfig
 Description: fontconfig, static, over expat and FreeType
@@ -181,7 +203,7 @@ EOF
 
 mkdir -p "$work/build"
 started=$SECONDS
-for library in sdl2 freetype sdl2_ttf expat fontconfig googletest; do
+for library in sdl2 freetype sdl2_ttf sdl2_image expat fontconfig googletest; do
   if [ ! -f "$prefix/.built-$library" ]; then
     "$library"
     touch "$prefix/.built-$library"

@@ -88,7 +88,7 @@ package=$build/Quillo-windows
 rm -rf "$package" "$package.zip"
 mkdir -p "$package/fonts"
 x86_64-w64-mingw32-strip -o "$package/quillo.exe" "$build/quillo.exe"
-cp "$build/cursor.bmp" "$build/config.sys" "$package/"
+cp "$build/cursor.bmp" "$build/config.sys" "$build/quillo-icon.bmp" "$package/"
 cp "$build/fonts/fonts.conf" "$package/fonts/"
 sed 's/$/\r/' cmake/windows-readme.txt >"$package/README.txt"
 (cd "$build" && zip -q -r -X Quillo-windows.zip Quillo-windows)

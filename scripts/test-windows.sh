@@ -6,7 +6,8 @@
 #
 # Everything runs in a network namespace of its own with only loopback up: the drawing port,
 # the wineserver (started inside, so Wine's sockets live there too) and the X servers are this
-# run's alone, whatever else runs on the machine. Wine runs on a fresh prefix of its own, ended
+# run's alone, whatever else runs on the machine. Wine runs on a fresh prefix of its own (and
+# everything on a home folder of its own, where pictures are saved), ended
 # with `wineserver -k` at the end.
 #
 #   QUILLO_JOBS=N            parallel tests (default: the number of cores, at most 6)
@@ -47,6 +48,11 @@ fi
 ip link set lo up
 unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillo-test-windows.XXXXXX")
+# A home of the run's own: the copies save their pictures when a link ends, the Linux ones in
+# ~/Pictures and the Windows ones in the prefix's Pictures, which Wine links to ~/Pictures.
+export HOME=$work/home
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
 export WINEPREFIX=$work/wine-prefix WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installer prompts while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -3,9 +3,11 @@
 // cannot be written gives the failure line while the screen still ends normally.
 #include <SDL.h>
 #include <SDL_image.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
+#endif
 
 #include <regex>
 #include <vector>
@@ -31,7 +33,7 @@ std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folde
 // The PNG's pixels as COLORREFs, or empty when it cannot be read.
 std::vector<COLORREF> readPng(const std::filesystem::path& file, int& width, int& height) {
     std::vector<COLORREF> pixels;
-    SDL_Surface* loaded = IMG_Load(file.c_str());
+    SDL_Surface* loaded = IMG_Load(file.string().c_str());
     if (loaded == nullptr) return pixels;
     SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_XBGR8888, 0);
     SDL_FreeSurface(loaded);
@@ -135,6 +137,24 @@ TEST_F(SharedCanvasTest, CtrlSSavesAtOnceAndExitSavesAgainUnderAnotherName) {
     EXPECT_EQ(picturesIn(pictures / "Quillo").size(), 2u);  // never over the first
 }
 
+#ifdef _WIN32
+// A read-only folder still takes new files on Windows: a file in the folder's place stands in
+// for one that cannot be saved into.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::filesystem::path& path) : path_(path) {
+        std::ofstream(path) << "not a folder";
+    }
+    ~ReadOnlyFolder() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    bool usable() const { return std::filesystem::is_regular_file(path_); }
+
+private:
+    std::filesystem::path path_;
+};
+#else
 // A folder nobody may write in; as root (as CI runs), one marked immutable.
 class ReadOnlyFolder {
 public:
@@ -164,6 +184,7 @@ private:
     std::filesystem::path path_;
     bool immutable_ = false;
 };
+#endif
 
 TEST_F(SharedCanvasTest, AReadOnlyPicturesFolderGivesTheFailureLineAndTheScreenStillEnds) {
     const std::filesystem::path folder = pictures.parent_path() / "read-only";

@@ -9,28 +9,16 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
+
+#include "support/fresh_folder.h"
 
 class FreshWorkingDir {
 public:
     FreshWorkingDir() : previous_(std::filesystem::current_path()) {
-#ifdef _WIN32
-        // No mkdtemp there: random names until one is new.
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const auto name = std::filesystem::temp_directory_path() /
-                              ("quillo-app-" + std::to_string(random()));
-            if (std::filesystem::create_directory(name)) path_ = name;
-        }
+        path_ = makeFreshFolder("quillo-app-");
         if (path_.empty()) ADD_FAILURE() << "no fresh folder could be made";
-#else
-        std::string name =
-            (std::filesystem::temp_directory_path() / "quillo-app-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = name;
-#endif
         std::filesystem::current_path(path_);
     }
     ~FreshWorkingDir() {

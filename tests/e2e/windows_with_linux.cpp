@@ -79,7 +79,10 @@ TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatu
     ASSERT_TRUE(join.focus(boxes[0]));
     ASSERT_TRUE(join.display().key("Return"));
     EXPECT_EQ(join.program().waitForExit(20s), exitedWith(3));
-    EXPECT_NE(join.program().stderrText().find("L\"Connect error #10061!\""), std::string::npos)
+    // Both lines, the second in plain words; Wine's trace writes the line break as \n.
+    EXPECT_NE(join.program().stderrText().find(
+                  "L\"Connect error #10061!\\nNobody is hosting at that address.\""),
+              std::string::npos)
         << "the box's text is not in Wine's trace, " << join.program().stderrPath();
 }
 

@@ -2,13 +2,13 @@
 // with no copy anywhere the bare name comes back, so opening it fails as it always did.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "kit/data_files.h"
+#include "support/fresh_folder.h"
 
 namespace {
 
@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class DataFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "quillo-data-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root_ = name;
+        root_ = makeFreshFolder("quillo-data-");
+        ASSERT_FALSE(root_.empty());
         for (const char* folder : {"work", "first", "second"}) fs::create_directory(root_ / folder);
         previous_ = fs::current_path();
         fs::current_path(root_ / "work");
@@ -86,14 +85,31 @@ TEST(DataFolders, EndWithTheRunningProgramsOwnFolder) {
     const std::string exeFolder = executableFolder();
     ASSERT_FALSE(exeFolder.empty());
     EXPECT_TRUE(fs::path(exeFolder).is_absolute());
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_regular_file(fs::path(exeFolder) / "kit_tests.exe")) << exeFolder;
+#else
     EXPECT_TRUE(fs::is_regular_file(fs::path(exeFolder) / "kit_tests")) << exeFolder;
+#endif
 
     const std::vector<std::string> all = dataFileFolders();
     ASSERT_FALSE(all.empty());
     EXPECT_EQ(all.back(), fs::path(exeFolder).lexically_normal().string());
+#ifdef _WIN32
+    // The Windows copy is one folder: nothing is installed elsewhere.
+    EXPECT_EQ(all.size(), 1u);
+#else
     // The installed data folder is absolute and named after the program.
     EXPECT_TRUE(fs::path(all.front()).is_absolute());
     EXPECT_EQ(fs::path(all.front()).filename(), "quillo");
+#endif
 }
+
+#ifdef _WIN32
+TEST_F(DataFilesTest, AWindowsPathIsTakenAsItStands) {
+    put("first", "cursor.bmp");
+    EXPECT_EQ(findDataFile("sub\\cursor.bmp", folders()), "sub\\cursor.bmp");
+    EXPECT_EQ(findDataFile("C:cursor.bmp", folders()), "C:cursor.bmp");
+}
+#endif
 
 }  // namespace

@@ -39,7 +39,7 @@ HDC loadBytes(const Bytes& bytes) {
         std::ofstream out(path, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    HDC image = txLoadImage(path.c_str());
+    HDC image = txLoadImage(path.string().c_str());
     std::filesystem::remove(path);
     return image;
 }

@@ -2,9 +2,11 @@
 // run in a child (death tests); the headless message box writes "Error: <text>" to standard
 // error, which the child's output is matched against.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -296,6 +298,9 @@ TEST(HostWaitLines, TheAddressesThePortAndEscape) {
 }
 
 TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a network namespace of the test's own, which Windows has not";
+#else
     // A network namespace of its own has only the loopback interface.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -311,6 +316,7 @@ TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
     // Here, none of the listed addresses is a loopback one.
     for (const std::string& address : ipv4InterfaceAddresses())
         EXPECT_NE(address.rfind("127.", 0), 0u);
+#endif
 }
 
 TEST(ErrorExplanation, APlainLineForEachNumber) {
@@ -413,6 +419,8 @@ TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
     closesocket(peer);
     ConnectionSetup::finish(hosted);
 
+    // finish() has ended the host's Windows Sockets; the test's own listener needs its own.
+    testnet::SocketsStarted started;
     const SOCKET listener = listenOnDrawingPort(1, true);
     ASSERT_NE(listener, INVALID_SOCKET);
     SOCKET joined = INVALID_SOCKET;

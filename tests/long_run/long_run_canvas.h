@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <poll.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -18,8 +20,15 @@
 #include "app/shared_canvas_screen.h"
 #include "kit/tx_test.h"
 #include "platform/win_keys.h"
+#include "platform/win_sockets.h"
 
 namespace longrun {
+
+#ifdef _WIN32
+// Windows raises no signal on a send to a gone peer, and names shutting both ways its own way.
+constexpr int MSG_NOSIGNAL = 0;
+constexpr int SHUT_RDWR = SD_BOTH;
+#endif
 
 // Wide and high enough for both panes (W / 2 + 1 by H - 99) and the bottom bar.
 constexpr int canvasWidth = 240;
@@ -85,8 +94,13 @@ protected:
 
     // What the screen sent within timeoutMs, into `bytes` (at most `room`); 0 on time-out.
     std::size_t receiveSome(char* bytes, std::size_t room, int timeoutMs) {
+#ifdef _WIN32
+        WSAPOLLFD wait{peerSide, POLLIN, 0};
+        if (WSAPoll(&wait, 1, timeoutMs) <= 0) return 0;
+#else
         pollfd wait{peerSide, POLLIN, 0};
         if (poll(&wait, 1, timeoutMs) <= 0) return 0;
+#endif
         const auto n = recv(peerSide, bytes, room, 0);
         return n > 0 ? std::size_t(n) : 0;
     }

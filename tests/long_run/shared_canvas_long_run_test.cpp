@@ -5,7 +5,9 @@
 //     infinite radii, one-byte dribbles, 64 KB bursts; every round is answered and memory
 //     stays flat (the sanitizers report anything else);
 //   - no allocation on the screen's thread per frame.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cinttypes>
@@ -54,6 +56,11 @@ COLORREF paneColorOf(long n) {
 }
 
 long residentKb() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+    return long(counters.WorkingSetSize / 1024);
+#endif
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {

@@ -16,8 +16,14 @@ int main(int argc, char** argv) {
         txCreateWindow(false, longrun::canvasWidth, longrun::canvasHeight);
         // No 10 ms pacing between frames: only the exchange paces them.
         txtest::useVirtualClock(true);
+#ifdef _WIN32
+        // The tests' sockets, for the whole run.
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
+#else
         // As the program's socket start-up does: a send to a gone peer fails, it does not kill.
         std::signal(SIGPIPE, SIG_IGN);
+#endif
     }
     return RUN_ALL_TESTS();
 }

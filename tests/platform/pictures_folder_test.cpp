@@ -2,15 +2,17 @@
 // it, the fall-back to ~/Pictures, and making the folders.
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/pictures_folder.h"
+#include "support/fresh_folder.h"
 
 namespace {
+
+#ifndef _WIN32
 
 class PicturesFolderTest : public ::testing::Test {
 protected:
@@ -103,5 +105,60 @@ TEST_F(PicturesFolderTest, PathsUnderTheHomeFolderAreShownWithATilde) {
     EXPECT_EQ(pathForPeople(home.string() + "work/x"), home.string() + "work/x");
     EXPECT_EQ(pathForPeople("/srv/x.png"), "/srv/x.png");
 }
+
+
+#else  // _WIN32: the shell names the folder; the override stands in for user-dirs.dirs.
+
+class PicturesFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = makeFreshFolder("quillo-folders-");
+        ASSERT_FALSE(root.empty());
+    }
+    void TearDown() override {
+        platformtest::usePicturesFolder(std::nullopt);
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    std::filesystem::path root;
+};
+
+TEST_F(PicturesFolderTest, TheShellsFolderUnlessATestPutsAnotherInItsPlace) {
+    const std::string shells = picturesFolder();
+    ASSERT_FALSE(shells.empty());
+    EXPECT_TRUE(std::filesystem::path(shells).is_absolute()) << shells;
+    platformtest::usePicturesFolder((root / "Art").string());
+    EXPECT_EQ(picturesFolder(), (root / "Art").string());
+    platformtest::usePicturesFolder(std::nullopt);
+    EXPECT_EQ(picturesFolder(), shells);
+}
+
+TEST_F(PicturesFolderTest, MakesNestedFoldersAndSaysWhyItCannot) {
+    std::string why;
+    const std::filesystem::path nested = root / "Pictures" / "Quillo";
+    EXPECT_TRUE(makeFolders(nested.string(), why)) << why;
+    EXPECT_TRUE(std::filesystem::is_directory(nested));
+    EXPECT_TRUE(makeFolders(nested.string(), why)) << why;  // already there
+    // The app joins names with '/'.
+    EXPECT_TRUE(makeFolders(nested.string() + "/More", why)) << why;
+    EXPECT_TRUE(std::filesystem::is_directory(nested / "More"));
+    std::ofstream(root / "a-file") << "x";
+    why.clear();
+    EXPECT_FALSE(makeFolders((root / "a-file" / "Quillo").string(), why));
+    EXPECT_FALSE(why.empty());
+    why.clear();
+    EXPECT_FALSE(makeFolders((root / "a-file").string(), why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_FALSE(makeFolders("", why));
+    EXPECT_EQ(why, "No folder to save in");
+}
+
+TEST(PathsForPeople, AreWrittenWithBackslashes) {
+    EXPECT_EQ(pathForPeople("C:\\Users\\ann\\Pictures/Quillo/x.png"),
+              "C:\\Users\\ann\\Pictures\\Quillo\\x.png");
+    EXPECT_EQ(pathForPeople("D:\\Art"), "D:\\Art");
+}
+
+#endif  // _WIN32
 
 }  // namespace

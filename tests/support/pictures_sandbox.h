@@ -1,13 +1,16 @@
 // Keeps the pictures that tests make out of the user's own folder: points XDG_CONFIG_HOME at
-// a folder of this test program's own whose user-dirs.dirs names a pictures folder beside it.
+// a folder of this test program's own whose user-dirs.dirs names a pictures folder beside it
+// (on Windows, where the shell names the folder, through the platform's override instead).
 #pragma once
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/pictures_folder.h"
+#include "support/fresh_folder.h"
 
 namespace testsupport {
 
@@ -16,25 +19,32 @@ namespace testsupport {
 // (registered while it is made) still finds it.
 inline const std::filesystem::path& picturesSandboxRoot() {
     static const std::filesystem::path* root = []() -> const std::filesystem::path* {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillo-pictures-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) return new std::filesystem::path();
-        const std::filesystem::path* made = new std::filesystem::path(pattern);
-        std::filesystem::create_directories(*made / "config");
-        setenv("XDG_CONFIG_HOME", (*made / "config").c_str(), 1);
+        const std::filesystem::path made = makeFreshFolder("quillo-pictures-");
+        if (made.empty()) return new std::filesystem::path();
+        std::filesystem::create_directories(made / "config");
+#ifndef _WIN32
+        setenv("XDG_CONFIG_HOME", (made / "config").c_str(), 1);
+#endif
         std::atexit([] {
             std::error_code ignored;
             if (!picturesSandboxRoot().empty())
                 std::filesystem::remove_all(picturesSandboxRoot(), ignored);
         });
-        return made;
+        return new std::filesystem::path(made);
     }();
     return *root;
 }
 
 // Makes `folder` the pictures folder from now on; returns it.
 inline std::filesystem::path usePicturesFolder(const std::filesystem::path& folder) {
+#ifdef _WIN32
+    // The shell's folder cannot be moved for one program: the platform's own override.
+    (void)picturesSandboxRoot();
+    platformtest::usePicturesFolder(folder.string());
+#else
     std::ofstream(picturesSandboxRoot() / "config" / "user-dirs.dirs")
         << "# written by a test\nXDG_PICTURES_DIR=\"" << folder.string() << "\"\n";
+#endif
     return folder;
 }
 
