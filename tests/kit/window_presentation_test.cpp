@@ -95,9 +95,14 @@ TEST_F(Presentation, EveryDrawingPathIsPresentedAndOnlyItsChangeIsHandedOver) {
         {"the same pixels drawn again", [] { txSetColor(0x0000FF); txLine(5, 5, 300, 200); }, false},
     };
     for (const Case& c : cases) {
+        // Drawn with the lock raised, so the window thread's 10 ms tick cannot present the
+        // change before the release does.
+        txRaiseRedrawLock();
+        const long handedBefore = txtest::framesHandedOver();
         const long long pixelsBefore = txtest::pixelsHandedOver();
         c.draw();
-        EXPECT_EQ(presentHandsOver(), c.changesWhatIsShown) << c.what;
+        txReleaseRedrawLock();
+        EXPECT_EQ(txtest::framesHandedOver() > handedBefore, c.changesWhatIsShown) << c.what;
         EXPECT_EQ(txtest::presentedFrame(), txtest::referenceFrame()) << c.what;
         // Only the pixels that changed: far fewer than a whole canvas for the small ones.
         if (c.changesWhatIsShown && std::string(c.what) != "txClear") {
