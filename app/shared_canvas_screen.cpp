@@ -204,14 +204,19 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
 
     Ending ending = Ending::Exit;
     for (;;) {
+        txRaiseRedrawLock();
         // Exit is tested before anything is drawn or received, so the peer gets the close
         // notice instead of a frame it would wait to answer. SIGTERM or SIGINT ends as Exit.
+        // It is the frame's first read of the button, inside the frame: a tap then counts once
+        // for every control, whether it lands before the frame or during the one before. (Read
+        // before the raise, a tap just after the frame before was taken by Exit alone, and one
+        // between that read and the frame's own reads went to the frame but never to Exit.)
         if (exitButton.isPressed() || endSignalArrived()) {
             sendCloseNotice(socket);
+            txReleaseRedrawLock();
             ending = Ending::Exit;
             break;
         }
-        txRaiseRedrawLock();
         // Ctrl+S keeps the panes as the window shows them: as the previous frame left them.
         if (saveKeyPressed(saveKeyWasDown)) {
             notice = noticeOf(saveSharedPicture(ownPaneImage, friendPaneImage));

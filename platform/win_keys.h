@@ -11,7 +11,7 @@
 //   - Inside a frame, a press is reported to every read of its key until the frame ends.
 //   - A press that comes during a frame after that frame has read its key is held back: it is
 //     reported to every read of the next frame instead, and to one read just before that frame
-//     begins (the shared canvas tests "Exit" before it raises the lock).
+//     begins (a control asked before the lock is raised).
 //   - Between frames (a wait with no frames, such as the host's wait for a peer) a read reports
 //     a press once and clears it, and a held-back press is forgotten at its second read there.
 //

@@ -215,6 +215,22 @@ TEST_F(SharedCanvasTest, PlusHeldForFourFramesIsSentOneFrameLate) {
     EXPECT_EQ(sent, (std::vector<float>{1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.0f}));
 }
 
+// A tap (press and release with nothing read between) that lands after a frame has ended and
+// before the screen asks its buttons again belongs to the next frame: "+" under the pointer
+// takes it there, once, and "Exit" is not fooled into eating it.
+TEST_F(SharedCanvasTest, ATapAfterAFrameEndedCountsOnceForPlusInTheNextFrame) {
+    txRaiseRedrawLock();  // a frame before the screen's, ended
+    txReleaseRedrawLock();
+    txtest::movePointer(675, 525);
+    txtest::setLeftButton(true);
+    txtest::setLeftButton(false);
+    start();
+    std::vector<float> sent{parse(readMessage()).radius};
+    for (int frame = 2; frame <= 4; ++frame) sent.push_back(parse(exchange(idle())).radius);
+    EXPECT_EQ(sent, (std::vector<float>{1.0f, 1.5f, 1.5f, 1.5f}));
+    EXPECT_FALSE(returned.load());
+}
+
 TEST_F(SharedCanvasTest, PlusAndMinusOnTheirSharedRowLeaveTheRadius) {
     txtest::movePointer(670, 551);
     txtest::setLeftButton(true);
