@@ -2,3 +2,5 @@
 #pragma once
 
 void kitSetPointer(int x, int y);
+// The left button went down at (x, y). Window thread only.
+void kitSetLeftPress(int x, int y);

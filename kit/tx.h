@@ -126,6 +126,10 @@ void txPauseWithRedraw(int delayMs);
 // kit's lock, so x and y may come from two successive events.
 int txMouseX();
 int txMouseY();
+// Where the left button last went down, in client coordinates ((0, 0) before any press). A
+// click already let go by the time a screen asks about it counts there, not wherever the
+// pointer has moved since.
+POINT txMouseLeftPress();
 
 // --- Releasing the kit ----------------------------------------------------------------------
 // The handle of the kit's window thread, while held (close it with CloseHandle and set it to

@@ -63,6 +63,9 @@ void windowHandleInput(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             kitSetPointer(event.button.x, event.button.y);
+            if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+                kitSetLeftPress(event.button.x, event.button.y);
+            }
             const int vk = virtualButtonOf(event.button.button);
             if (vk != 0) keysSetDown(vk, event.type == SDL_MOUSEBUTTONDOWN);
             break;

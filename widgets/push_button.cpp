@@ -31,14 +31,21 @@ void PushButton::draw() {
     txSetFillColor(previousFill);
 }
 
-bool PushButton::containsPointer() const {
-    const std::int64_t px = txMouseX();
-    const std::int64_t py = txMouseY();
+bool PushButton::contains(std::int64_t px, std::int64_t py) const {
     return x <= px && px <= std::int64_t(x) + width && y <= py && py <= std::int64_t(y) + height;
 }
 
+bool PushButton::containsPointer() const { return contains(txMouseX(), txMouseY()); }
+
 bool PushButton::isPressed() const {
     if (disabled) return false;
-    if (GetAsyncKeyState(VK_LBUTTON) == 0) return false;
+    const SHORT button = GetAsyncKeyState(VK_LBUTTON);
+    if (button == 0) return false;
+    // A click already let go (a tap shorter than a frame) counts where it was made: the
+    // pointer may have moved on before this frame asks.
+    if ((button & 0x8000) == 0) {
+        const POINT press = txMouseLeftPress();
+        return contains(press.x, press.y);
+    }
     return containsPointer();
 }

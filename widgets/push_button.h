@@ -36,9 +36,13 @@ struct PushButton {
     // Whether the pointer lies within x .. x + width and y .. y + height, all edges inclusive:
     // one column and one row more than the drawn face.
     bool containsPointer() const;
+    // The same for the point (px, py).
+    bool contains(std::int64_t px, std::int64_t py) const;
 
     // True when not disabled, and GetAsyncKeyState(VK_LBUTTON) is non-zero, and the pointer is
     // over the button, tested in that order and stopping at the first that fails: a disabled
-    // button never queries (so never consumes) the mouse button's latched press.
+    // button never queries (so never consumes) the mouse button's latched press. A press that
+    // is already let go (only its latch is left) is judged where it was made
+    // (txMouseLeftPress), since the pointer may have moved on before the frame asks.
     bool isPressed() const;
 };

@@ -142,6 +142,22 @@ TEST_F(PushButtonTest, TheMouseButtonIsQueriedBeforeThePointer) {
     EXPECT_FALSE(b.isPressed());
 }
 
+// A tap shorter than a frame counts where it was made: by the time the frame asks, the
+// pointer may be on its way elsewhere (a touchpad tap, then a move).
+TEST_F(PushButtonTest, ATapAlreadyLetGoCountsWhereItWasMade) {
+    const PushButton b = exampleButton();
+    txtest::movePointer(200, 125);
+    tapLeftButton();
+    txtest::movePointer(50, 50);
+    EXPECT_TRUE(b.isPressed());
+    EXPECT_FALSE(b.isPressed());  // once
+    // And the other way: a tap made away from the button does not count once the pointer is
+    // over it.
+    tapLeftButton();
+    txtest::movePointer(200, 125);
+    EXPECT_FALSE(b.isPressed());
+}
+
 TEST_F(PushButtonTest, DisabledButtonIsNeverPressedAndLeavesTheTapLatched) {
     PushButton b = exampleButton();
     b.disabled = true;
