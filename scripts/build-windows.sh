@@ -16,8 +16,8 @@ log() { echo "build-windows: $*" >&2; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 packages=(
-  build-essential cmake make pkg-config dpkg-dev gperf zip
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+  build-essential cmake make pkg-config dpkg-dev gperf zip xz-utils
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64
   iproute2  # the tests bring up loopback in their own network namespace
 )
