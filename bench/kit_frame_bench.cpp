@@ -13,6 +13,10 @@
 //   - one whole shared canvas frame without the  vs  memcpy of the bytes a frame changes, and
 //     network (composition alone, presented,         of a whole canvas
 //     after 100 000 dots, huge radii)
+//   - the same frame clipped to the boxes a      vs  the frame in full
+//     drawing frame changes
+//   - setting a clip region of eight boxes; three vs  three kit calls that draw nothing
+//     operations that miss the region
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
 #include <benchmark/benchmark.h>
 
@@ -382,6 +386,74 @@ BENCHMARK(BM_SharedCanvasFrame)
     ->Args({1, 0, 0, 0})
     ->Args({1, 0, 0, 100000})
     ->Args({1, 9, 38, 0});
+
+// The same frame rerun clipped to the boxes a drawing frame can change (the two dots with the
+// pointer images and the ring, as the incremental shared canvas will compute them), next to
+// the frame above run in full: what a clipped rerun of a frame's steps costs.
+void BM_SharedCanvasFrameClipped(benchmark::State& state) {
+    const FrameArgs a = frameArgs(state);
+    FrameScene scene(a.dots);
+    txRaiseRedrawLock();
+    for (int i = 0; i < 3; ++i) scene.frame(a);
+    for (auto _ : state) {
+        const double x = 50 + scene.step % 300;
+        const double y = 100 + (scene.step / 300) % 300;
+        const double px = kWidth / 2 + x;
+        // Last frame's and this frame's dot, pointer and ring, in both panes.
+        const TxBox boxes[] = {{x - 7, y - 7, x + 12, y + 12}, {x - 8, y - 7, x + 11, y + 12},
+                               {px - 7, y - 7, px + 12, y + 12}, {px - 8, y - 7, px + 11, y + 12}};
+        txClipCanvas(boxes, 4);
+        scene.frame(a);
+        txUnclipCanvas();
+    }
+    txReleaseRedrawLock();
+}
+BENCHMARK(BM_SharedCanvasFrameClipped)->ArgNames({"present", "own", "peer", "dots"})->Args({0, 0, 0, 0});
+
+// A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
+void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60},     {40, 40, 90, 90},     {410, 10, 460, 60},
+                           {440, 40, 490, 90},   {0, 500, 400, 600},   {650, 500, 720, 530},
+                           {650, 550, 720, 580}, {300, 200, 520, 260}};
+    for (auto _ : state) {
+        txClipCanvas(boxes, 8);
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxClipCanvasEightBoxes);
+
+// An operation whose shape misses the region (a rectangle, the separators' line, a text), next
+// to the same operations on a region they meet in one small box and to a kit call that draws
+// nothing at all (txGetColor: the ready check and the kit's lock).
+void BM_TxOperationsMissingTheRegion(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60}, {410, 10, 460, 60}};
+    const double shift = state.range(0) != 0 ? 0 : 300;  // 1: the shapes meet the first box
+    txClipCanvas(boxes, 2);
+    txSetColor(0x96C864);
+    txSetFillColor(0x102030);
+    txSelectFont("Arial", 15, 0, 0, false, false, false);
+    for (auto _ : state) {
+        txRectangle(20 + shift, 20 + shift, 40 + shift, 40 + shift);
+        txLine(30 + shift, 0, 30 + shift, 500);
+        txTextOut(20 + shift, 20 + shift, "Exit");
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxOperationsMissingTheRegion)->ArgName("meets")->Arg(0)->Arg(1);
+
+void BM_BaselineThreeKitCallsDrawingNothing(benchmark::State& state) {
+    Composing composing;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+    }
+}
+BENCHMARK(BM_BaselineThreeKitCallsDrawingNothing);
 
 // The memory floor of a drawing frame: a memcpy of as many bytes as a presented frame of the
 // scene above changes (measured before the benchmarks run), from the canvas into a frame.
