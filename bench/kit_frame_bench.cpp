@@ -14,6 +14,8 @@
 //     network (composition alone, presented,         of a whole canvas, and the same frame
 //     after 100 000 dots, huge radii), drawn         drawn whole
 //     where it changed
+//   - setting a clip region of eight boxes; three vs  three kit calls that draw nothing
+//     operations that miss the region
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
 #include <benchmark/benchmark.h>
 
@@ -382,6 +384,51 @@ BENCHMARK(BM_SharedCanvasFrame)
     ->Args({1, 1, 0, 0, 100000, 0})
     ->Args({1, 0, 9, 38, 0, 0})
     ->Args({1, 1, 9, 38, 0, 0});
+
+// A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
+void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60},     {40, 40, 90, 90},     {410, 10, 460, 60},
+                           {440, 40, 490, 90},   {0, 500, 400, 600},   {650, 500, 720, 530},
+                           {650, 550, 720, 580}, {300, 200, 520, 260}};
+    for (auto _ : state) {
+        txClipCanvas(boxes, 8);
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxClipCanvasEightBoxes);
+
+// An operation whose shape misses the region (a rectangle, the separators' line, a text), next
+// to the same operations on a region they meet in one small box and to a kit call that draws
+// nothing at all (txGetColor: the ready check and the kit's lock).
+void BM_TxOperationsMissingTheRegion(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60}, {410, 10, 460, 60}};
+    const double shift = state.range(0) != 0 ? 0 : 300;  // 1: the shapes meet the first box
+    txClipCanvas(boxes, 2);
+    txSetColor(0x96C864);
+    txSetFillColor(0x102030);
+    txSelectFont("Arial", 15, 0, 0, false, false, false);
+    for (auto _ : state) {
+        txRectangle(20 + shift, 20 + shift, 40 + shift, 40 + shift);
+        txLine(30 + shift, 0, 30 + shift, 500);
+        txTextOut(20 + shift, 20 + shift, "Exit");
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxOperationsMissingTheRegion)->ArgName("meets")->Arg(0)->Arg(1);
+
+void BM_BaselineThreeKitCallsDrawingNothing(benchmark::State& state) {
+    Composing composing;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+    }
+}
+BENCHMARK(BM_BaselineThreeKitCallsDrawingNothing);
 
 // The memory floor of a drawing frame: a memcpy of as many bytes as a presented frame of the
 // scene above changes (measured before the benchmarks run), from the canvas into a frame.

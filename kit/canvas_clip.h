@@ -41,7 +41,7 @@ public:
 
     bool whole() const { return whole_; }
     // The region's disjoint, non-empty boxes for `canvas`: the canvas itself when whole, else
-    // sorted by top, then left. Valid until the next call of set or forBoxes.
+    // sorted by top, then left. Valid until the next call of set.
     const std::vector<TxPixelBox>& boxes(const TxImage& canvas);
     // The box holding every box of the region (empty for an empty region; unused when whole).
     const TxPixelBox& bounds() const { return bounds_; }
