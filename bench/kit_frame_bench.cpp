@@ -124,6 +124,19 @@ void BM_PresentNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentNothingChanged);
 
+// The fixed cost of a presentation that hands the window something: one pixel differs.
+void BM_PresentOnePixelChanged(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        txRaiseRedrawLock();
+        txSetColor(CLR_INVALID);
+        txSetFillColor(++round % 2 ? 0x102030 : 0x302010);
+        txRectangle(100, 100, 101, 101);
+        txReleaseRedrawLock();
+    }
+}
+BENCHMARK(BM_PresentOnePixelChanged);
+
 void BM_PresentWholeCanvasChanged(benchmark::State& state) {
     // The worst case: every pixel differs from the frame shown before (compare, then copy).
     int round = 0;
