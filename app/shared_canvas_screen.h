@@ -33,6 +33,10 @@ struct SharedCanvasScreen {
     // The same, with the receive's waits given (how long a silent peer is waited for).
     static void run(SOCKET socket, const PeerWaits& waits);
 
+    // Frames are drawn only where they can differ from the frame on show (app/canvas_frame.h);
+    // in full, every frame is drawn whole, the plain way the other is checked against.
+    static void composeEveryFrameInFull(bool inFull);
+
     // The two drawing panes, (W / 2 + 1) x (H - 99), made black by the first run and kept until
     // the program ends; null before. ownPane pixel (x, y) shows at canvas (x, y), friendPane
     // pixel (x, y) at canvas (W / 2 + 1 + x, y).

@@ -11,8 +11,11 @@
 //   - a brush dot and a ring (txEllipse), the two separators (txLine), the bottom bar
 //     (txRectangle): figures only
 //   - one whole shared canvas frame without the  vs  memcpy of the bytes a frame changes, and
-//     network (composition alone, presented,         of a whole canvas
-//     after 100 000 dots, huge radii)
+//     network (composition alone, presented,         of a whole canvas, and the same frame
+//     after 100 000 dots, huge radii), drawn         drawn whole
+//     where it changed
+//   - setting a clip region of eight boxes; three vs  three kit calls that draw nothing
+//     operations that miss the region
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/canvas_frame.h"
+#include "app/pointer_cursor.h"
 #include "kit/image.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
@@ -118,6 +123,19 @@ void BM_PresentNothingChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PresentNothingChanged);
+
+// The fixed cost of a presentation that hands the window something: one pixel differs.
+void BM_PresentOnePixelChanged(benchmark::State& state) {
+    int round = 0;
+    for (auto _ : state) {
+        txRaiseRedrawLock();
+        txSetColor(CLR_INVALID);
+        txSetFillColor(++round % 2 ? 0x102030 : 0x302010);
+        txRectangle(100, 100, 101, 101);
+        txReleaseRedrawLock();
+    }
+}
+BENCHMARK(BM_PresentOnePixelChanged);
 
 void BM_PresentWholeCanvasChanged(benchmark::State& state) {
     // The worst case: every pixel differs from the frame shown before (compare, then copy).
@@ -263,39 +281,47 @@ void BM_TxSeparatorsAndBottomBar(benchmark::State& state) {
 }
 BENCHMARK(BM_TxSeparatorsAndBottomBar);
 
-// One whole frame of the shared canvas screen as the kit sees it (no network): clear, the five
-// pane copies, the two dots, two pointer images, the ring, separators, headings, bottom bar,
-// palette strip and button captions. The pointers move a pixel a frame, so each frame changes a
-// little, as when someone draws. Arguments:
-//   present    1: each frame raises and releases the redraw lock, as the screen does;
-//              0: composition only, under a lock held throughout
-//   own, peer  the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
-//   dots       dots drawn into both panes before the frames (a frame never replays them)
+// One whole frame of the shared canvas screen as the kit sees it (no network), drawn by the
+// screen's own code (app/canvas_frame.h): both users draw, their pointers move a pixel a frame
+// (so each frame changes a little, as when someone draws), the pointer images and ring follow.
+// Arguments:
+//   present      1: each frame raises and releases the redraw lock, as the screen does;
+//                0: composition only, under a lock held throughout
+//   incremental  1: drawn only inside the frame's damage boxes, as the screen draws;
+//                0: drawn whole, the reference the screen is checked against
+//   own, peer    the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
+//   dots         dots drawn into both panes before the frames (a frame never replays them)
+//   still        1: nobody moves or draws, so nothing changes: the frame's fixed overhead
 // Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
 struct FrameArgs {
     bool present;
-    double ownRadius;
-    double peerRadius;
+    bool incremental;
+    float ownRadius;
+    float peerRadius;
     int dots;
+    bool still;
 };
 
 FrameArgs frameArgs(const benchmark::State& state) {
-    auto radius = [](std::int64_t code) { return code == 0 ? 5.0 : std::pow(10.0, double(code)); };
-    return {state.range(0) != 0, radius(state.range(1)), radius(state.range(2)),
-            int(state.range(3))};
+    auto radius = [](std::int64_t code) {
+        return code == 0 ? 5.0f : float(std::pow(10.0, double(code)));
+    };
+    return {state.range(0) != 0, state.range(1) != 0, radius(state.range(2)),
+            radius(state.range(3)), int(state.range(4)), state.range(5) != 0};
 }
 
 struct FrameScene {
     HDC ownPane = txCreateCompatibleDC(401, 501);
     HDC friendPane = txCreateCompatibleDC(401, 501);
-    HDC cursor = txCreateCompatibleDC(11, 11);
+    CanvasButtons buttons;
+    CanvasScene shown;
+    bool anyShown = false;
     int step = 0;
 
     explicit FrameScene(int dots) {
-        {
-            for (int y = 0; y < 11; ++y) {
-                for (int x = 0; x <= y; ++x) cursor->row(y)[x] = 0x00FFFFFF;
-            }
+        pointerCursorImage = txCreateCompatibleDC(11, 11);
+        for (int y = 0; y < 11; ++y) {
+            for (int x = 0; x <= y; ++x) pointerCursorImage->row(y)[x] = 0x00FFFFFF;
         }
         Composing composing;
         txSetFillColor(0x000000);
@@ -311,54 +337,39 @@ struct FrameScene {
         txBitBlt(friendPane, 0, 0, 401, 501, txDC(), 0, 0);
     }
     ~FrameScene() {
-        txDeleteDC(cursor);
+        txDeleteDC(pointerCursorImage);
+        pointerCursorImage = nullptr;
         txDeleteDC(friendPane);
         txDeleteDC(ownPane);
     }
 
     void frame(const FrameArgs& a) {
-        const COLORREF palette[8] = {0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000,
-                                     0x00FFFF, 0xFFFF00, 0xFF00FF, 0x000000};
-        const double x = 50 + step % 300;
-        const double y = 100 + (step / 300) % 300;
-        ++step;
+        const int x = 50 + step % 300;
+        const int y = 100 + (step / 300) % 300;
+        if (!a.still) ++step;
+        CanvasScene now;
+        now.ownBefore = shown.ownNow;
+        now.ownNow = StrokeState{!a.still, x, y, 0xFFFFFF, a.ownRadius};
+        now.friendBefore = shown.friendNow;
+        now.friendNow = StrokeState{!a.still, x, y, 0x00FF00, a.peerRadius};
+        now.friendPointerX = x;
+        now.friendPointerY = y;
+        now.pointerX = x;
+        now.pointerY = y;
+        now.ownPointerImage = true;
+        now.ringColor = 0xFFFFFF;
+        now.ringRadius = 5.0f;
         if (a.present) txRaiseRedrawLock();
-        txSetColor(0x000000);
-        txSetFillColor(0x000000);
-        txClear();
-        txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
-        txSetColor(0xFFFFFF);
-        txSetFillColor(0xFFFFFF);
-        txEllipse(x - a.ownRadius, y - a.ownRadius, x + a.ownRadius, y + a.ownRadius);
-        txBitBlt(ownPane, 0, 0, kWidth / 2 - 1, kHeight - 100, txDC(), 0, 0);
-        txBitBlt(txDC(), kWidth / 2 + 1, 0, kWidth / 2, kHeight - 100, friendPane, 0, 0);
-        const double px = kWidth / 2 + x;
-        txEllipse(px - a.peerRadius, y - a.peerRadius, px + a.peerRadius, y + a.peerRadius);
-        txBitBlt(friendPane, 0, 0, kWidth / 2, kHeight - 100, txDC(), kWidth / 2 + 1, 0);
-        txTransparentBlt(txDC(), px, y, 11, 11, cursor, 0, 0);
-        txTransparentBlt(txDC(), x, y, 11, 11, cursor, 0, 0);
-        txBitBlt(txDC(), 0, 0, kWidth / 2 - 1, kHeight - 101, ownPane, 0, 0);
-        txSetFillColor(CLR_INVALID);
-        txEllipse(x - 5, y - 5, x + 5, y + 5);
-        txSelectFont("Papyrus", 22, 0, 0, false, false, false);
-        txSetColor(0x96C864);
-        txLine(kWidth / 2, 0, kWidth / 2, kHeight - 100);
-        txLine(0, kHeight - 100, kWidth, kHeight - 100);
-        txTextOut(185, 10, "You");
-        txTextOut(550, 10, "Your  friend");
-        txSetColor(0x000000);
-        txSetFillColor(0x000000);
-        txRectangle(0, kHeight - 99, kWidth, kHeight);
-        for (int i = 0; i < 8; ++i) {
-            txSetColor(palette[i]);
-            txSetFillColor(palette[i]);
-            txRectangle(50 * i, kHeight - 99, 50 * i + 50, kHeight);
+        if (a.incremental && anyShown) {
+            TxBox boxes[canvasDamageCapacity];
+            txClipCanvas(boxes, canvasFrameDamage(&shown, now, buttons, boxes));
+            drawCanvasFrame(now, ownPane, friendPane, buttons);
+            txUnclipCanvas();
+        } else {
+            drawCanvasFrame(now, ownPane, friendPane, buttons);
         }
-        txSelectFont("Arial", 15, 0, 0, false, false, false);
-        txSetColor(0xFFFFFF);
-        txTextOut(735, 540, "Exit");
-        txTextOut(670, 515, "+");
-        txTextOut(670, 565, "-");
+        shown = now;
+        anyShown = true;
         if (a.present) txReleaseRedrawLock();
     }
 };
@@ -377,11 +388,60 @@ void BM_SharedCanvasFrame(benchmark::State& state) {
     if (!a.present) txReleaseRedrawLock();
 }
 BENCHMARK(BM_SharedCanvasFrame)
-    ->ArgNames({"present", "own", "peer", "dots"})
-    ->Args({0, 0, 0, 0})
-    ->Args({1, 0, 0, 0})
-    ->Args({1, 0, 0, 100000})
-    ->Args({1, 9, 38, 0});
+    ->ArgNames({"present", "incremental", "own", "peer", "dots", "still"})
+    ->Args({0, 0, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0, 0})
+    ->Args({1, 0, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 1})
+    ->Args({1, 1, 0, 0, 100000, 0})
+    ->Args({1, 0, 9, 38, 0, 0})
+    ->Args({1, 1, 9, 38, 0, 0});
+
+// A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
+void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60},     {40, 40, 90, 90},     {410, 10, 460, 60},
+                           {440, 40, 490, 90},   {0, 500, 400, 600},   {650, 500, 720, 530},
+                           {650, 550, 720, 580}, {300, 200, 520, 260}};
+    for (auto _ : state) {
+        txClipCanvas(boxes, 8);
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxClipCanvasEightBoxes);
+
+// An operation whose shape misses the region (a rectangle, the separators' line, a text), next
+// to the same operations on a region they meet in one small box and to a kit call that draws
+// nothing at all (txGetColor: the ready check and the kit's lock).
+void BM_TxOperationsMissingTheRegion(benchmark::State& state) {
+    Composing composing;
+    const TxBox boxes[] = {{10, 10, 60, 60}, {410, 10, 460, 60}};
+    const double shift = state.range(0) != 0 ? 0 : 300;  // 1: the shapes meet the first box
+    txClipCanvas(boxes, 2);
+    txSetColor(0x96C864);
+    txSetFillColor(0x102030);
+    txSelectFont("Arial", 15, 0, 0, false, false, false);
+    for (auto _ : state) {
+        txRectangle(20 + shift, 20 + shift, 40 + shift, 40 + shift);
+        txLine(30 + shift, 0, 30 + shift, 500);
+        txTextOut(20 + shift, 20 + shift, "Exit");
+        benchmark::ClobberMemory();
+    }
+    txUnclipCanvas();
+}
+BENCHMARK(BM_TxOperationsMissingTheRegion)->ArgName("meets")->Arg(0)->Arg(1);
+
+void BM_BaselineThreeKitCallsDrawingNothing(benchmark::State& state) {
+    Composing composing;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetColor());
+    }
+}
+BENCHMARK(BM_BaselineThreeKitCallsDrawingNothing);
 
 // The memory floor of a drawing frame: a memcpy of as many bytes as a presented frame of the
 // scene above changes (measured before the benchmarks run), from the canvas into a frame.
@@ -401,7 +461,7 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
 // average over a few hundred frames.
 std::int64_t changedBytesPerFrame() {
     FrameScene scene(0);
-    const FrameArgs a{true, 5.0, 5.0, 0};
+    const FrameArgs a{true, true, 5.0f, 5.0f, 0, false};
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
     std::int64_t changed = 0;

@@ -3,8 +3,9 @@
 // Every function here is called with the kit's lock held.
 //
 // A kit operation either marks what it touches (a box with a pixel of margin around the shape,
-// the block a copy writes, the box of a text) or, by default, counts as touching the whole
-// canvas (see KitOperation): an operation that forgets to mark is slower, never stale.
+// the block a copy writes, the box of a text, each cut to the canvas's clip region: see
+// kit/canvas_clip.h) or, by default, counts as touching the whole canvas (see KitOperation): an
+// operation that forgets to mark is slower, never stale.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 
 // The region touched since the last presentation (sized to the canvas; everything at first).
 RowSpans& kitCanvasDamage();
-// Marks the box between two corners given in either order, cut toward zero, widened by one
-// pixel on every side. A NaN corner marks the whole canvas.
-void kitTouchCanvasBox(double x0, double y0, double x1, double y1);
 void kitTouchWholeCanvas();
+// Marks the pixels [left, right) x [top, bottom), cut to the canvas; any values are safe.
+void kitTouchCanvasPixels(std::int64_t left, std::int64_t top, std::int64_t right,
+                          std::int64_t bottom);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "kit/canvas_clip.h"
 #include "kit/image.h"
 #include "kit/row_spans.h"
 #include "platform/win_sync.h"
@@ -22,6 +23,8 @@ struct KitState {
     COLORREF fillColor = 0x000000;
     // What drawing touched on the canvas since its last presentation (kit/canvas_damage.h).
     RowSpans canvasDamage;
+    // Where drawing on the canvas may change pixels (kit/canvas_clip.h).
+    CanvasClipRegion canvasClip;
 };
 
 KitState& kit();

@@ -28,6 +28,13 @@ struct FrameSlot {
     // rows there before they are drawn again.
     std::vector<char> underConsole;
     std::vector<COLORREF> saved;
+    // The overlays' versions underConsole was marked for (and whether it marked any row), so a
+    // frame with the console unchanged does not look through every cell again.
+    bool underKnown = false;
+    std::uint64_t underFrom = 0;
+    std::uint64_t underTo = 0;
+    int underHeight = 0;
+    bool underAny = false;
 };
 // Never destroyed: the window thread may still look at it while the process ends.
 FrameSlot& slot() {
@@ -83,7 +90,15 @@ long long updateFrame(FrameSlot& s, const TxImage& canvas, const RowSpans& touch
     TxImage& frame = s.frame;
     const int width = frame.width;
     long long written = 0;
-    const bool console = markRowsUnderConsole(s.overlay, next, frame.height, s.underConsole);
+    if (!s.underKnown || s.underFrom != s.overlay.version || s.underTo != next.version ||
+        s.underHeight != frame.height) {
+        s.underAny = markRowsUnderConsole(s.overlay, next, frame.height, s.underConsole);
+        s.underKnown = true;
+        s.underFrom = s.overlay.version;
+        s.underTo = next.version;
+        s.underHeight = frame.height;
+    }
+    const bool console = s.underAny;
     // Rows only the canvas decides: copy what differs where it was touched.
     for (int y = touched.top(); y < touched.bottom(); ++y) {
         const RowSpan& span = touched.row(y);

@@ -1,14 +1,17 @@
 // The rasteriser: pure functions that draw on one TxImage. They hold no lock and touch nothing
 // but the images they are given; the tx operations call them with the kit's lock held.
 //
-// Every function clips to the image before it touches a pixel, so callers never need to, and
-// accepts any coordinate value:
+// Every function clips to the image's clip box (TxImage::clipBox: the whole image unless a
+// clip is set) before it touches a pixel, so callers never need to, and accepts any coordinate
+// value. Wherever a pixel lies inside the clip box it comes out exactly as without the clip:
+// the clip only leaves pixels out, it never changes a shape.
 //   - Coordinates are cut toward zero. A NaN coordinate or size draws (or copies) nothing.
 //   - Infinite and huge values are held within +-2^60 (boxes, lines, blocks) or +-2^30
 //     (ellipses, about 1.07e9), far beyond any image; a shape reaching past that is drawn as
 //     if it stopped there. Within those ranges the integer arithmetic is exact.
-//   - The work done is bounded by the part of the shape that falls on the image: rows and
-//     pixels off the image are never stepped through (see workDone).
+//   - The work done is bounded by the part of the shape that falls inside the clip box: rows
+//     and pixels outside it are never stepped through (see workDone), and a shape that misses
+//     it costs a few comparisons.
 //   - Colours are written as their low 24 bits (pixels are 0x00BBGGRR with the top byte 0).
 //     CLR_INVALID as an outline or fill colour means that part is not drawn.
 //
@@ -24,7 +27,7 @@
 
 namespace raster {
 
-// Fills the whole image with `color` (nothing for CLR_INVALID).
+// Fills the whole image (its clip box) with `color` (nothing for CLR_INVALID).
 void fill(TxImage& image, COLORREF color);
 
 // The pixel at (x, y); CLR_INVALID outside the image or for NaN.
@@ -56,9 +59,10 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
              COLORREF fill);
 
 // Copies the width x height block of `src` at (xSource, ySource) to `dest` at (x, y). The block
-// is cut at the edges of both images: a part that would read outside `src` or write outside
-// `dest` is left out, and cutting on one side shifts the other side with it, so every copied
-// pixel lands at the same offset from (x, y) as it had from (xSource, ySource). A width or
+// is cut at the clip boxes of both images: a part that would read outside `src`'s clip box or
+// write outside `dest`'s is left out (an image that is both has one clip box for both roles),
+// and cutting on one side shifts the other side with it, so every copied pixel lands at the
+// same offset from (x, y) as it had from (xSource, ySource). A width or
 // height of 0 or less copies nothing. `dest` and `src` may be the same image, with the blocks
 // overlapping: the result is as if the source block were read in full before any write.
 void copyBlock(TxImage& dest, double x, double y, double width, double height,
@@ -70,7 +74,7 @@ void copyBlockTransparent(TxImage& dest, double x, double y, double width, doubl
                           COLORREF transparent);
 
 // Units of work done by the functions above since the process started: one per image row
-// stepped through by a box, ellipse, fill or block copy, one per pixel stepped through by a
+// stepped through by a box, ellipse, band, fill or block copy, one per pixel stepped through by a
 // line. Lets tests check that off-image parts cost nothing. Safe to read from any thread.
 std::uint64_t workDone();
 

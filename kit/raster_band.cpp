@@ -121,12 +121,15 @@ void band(TxImage& image, double x0, double y0, double x1, double y1, double rad
     const COLORREF value = detail::pixelValue(color);
     const std::int64_t side = g.side();
 
-    // Rows spanned by the two end boxes, cut to the image.
+    // Rows spanned by the two end boxes, cut to the image's clip.
+    const TxPixelBox clip = image.clipBox();
     const std::int64_t topEnd = std::min(g.centreY, g.centreY + g.dy) - g.below;
     const std::int64_t bottomEnd = std::max(g.centreY, g.centreY + g.dy) + g.above - 1;
-    const std::int64_t firstRow = std::max<std::int64_t>(topEnd, 0);
-    const std::int64_t lastRow = std::min<std::int64_t>(bottomEnd, image.height - 1);
-    if (firstRow > lastRow) return;
+    const std::int64_t firstRow = std::max<std::int64_t>(topEnd, clip.top);
+    const std::int64_t lastRow = std::min<std::int64_t>(bottomEnd, clip.bottom - 1);
+    const std::int64_t leftEnd = std::min(g.centreX, g.centreX + g.dx) - g.below;
+    const std::int64_t rightEnd = std::max(g.centreX, g.centreX + g.dx) + g.above - 1;
+    if (firstRow > lastRow || leftEnd >= clip.right || rightEnd < clip.left) return;
 
     // Doubled centres of the two ends, and the doubled step between them.
     const std::int64_t ax = 2 * g.centreX + g.above - g.below;
@@ -144,7 +147,7 @@ void band(TxImage& image, double x0, double y0, double x1, double y1, double rad
         while ((r + 1) * (r + 1) <= bound - 1) ++r;
         reach = std::int64_t(r);
     }
-    const Run columns{0, image.width - 1};
+    const Run columns{clip.left, clip.right - 1};
 
     // A row with the same run as the row above is a copy of it: wide bands are mostly such
     // rows, and memcpy outruns a fill loop.
@@ -153,7 +156,9 @@ void band(TxImage& image, double x0, double y0, double x1, double y1, double rad
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
         const std::int64_t doubledRow = 2 * y + 1;
         // Each piece is worked out only while the row is not yet covered from edge to edge.
-        auto covered = [&](const Run& r) { return r.first <= 0 && r.last >= image.width - 1; };
+        auto covered = [&](const Run& r) {
+            return r.first <= columns.first && r.last >= columns.last;
+        };
         Run run = dotRun(ax, ay, side, doubledRow);
         if (!covered(run)) run = hull(run, dotRun(ax + ddx, ay + ddy, side, doubledRow));
         if (lengthSquared > 0 && !covered(run)) {

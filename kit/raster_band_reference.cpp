@@ -18,8 +18,9 @@ void bandReference(TxImage& image, double x0, double y0, double x1, double y1, d
     const Int128 dx = 2 * g.dx;
     const Int128 dy = 2 * g.dy;
     const Int128 lengthSquared = dx * dx + dy * dy;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
+    const TxPixelBox clip = image.clipBox();
+    for (int y = clip.top; y < clip.bottom; ++y) {
+        for (int x = clip.left; x < clip.right; ++x) {
             const Int128 px = Int128(2 * x + 1) - ax;
             const Int128 py = Int128(2 * y + 1) - ay;
             const Int128 along = px * dx + py * dy;

@@ -1,4 +1,4 @@
-// Block copies between images (or within one), cut at the edges of both.
+// Block copies between images (or within one), cut at the clip boxes of both.
 #include <cstring>
 
 #include "kit/raster.h"
@@ -13,24 +13,26 @@ struct Block {
     std::int64_t destX, destY, srcX, srcY, width, height;
 };
 
-// Cuts one axis: the block starts at dest d and src s and is len long; the images are dExtent
-// and sExtent long. Moving one start moves the other with it. False when nothing is left.
-bool cutAxis(std::int64_t& d, std::int64_t& s, std::int64_t& len, std::int64_t dExtent,
-             std::int64_t sExtent) {
-    if (d < 0) {
-        s -= d;
-        len += d;
-        d = 0;
+// Cuts one axis: the block starts at dest d and src s and is len long; it may write dest only
+// within [dLow, dHigh) and read src only within [sLow, sHigh). Moving one start moves the other
+// with it. False when nothing is left.
+bool cutAxis(std::int64_t& d, std::int64_t& s, std::int64_t& len, std::int64_t dLow,
+             std::int64_t dHigh, std::int64_t sLow, std::int64_t sHigh) {
+    if (d < dLow) {
+        s += dLow - d;
+        len -= dLow - d;
+        d = dLow;
     }
-    if (s < 0) {
-        d -= s;
-        len += s;
-        s = 0;
+    if (s < sLow) {
+        d += sLow - s;
+        len -= sLow - s;
+        s = sLow;
     }
-    len = std::min({len, dExtent - d, sExtent - s});
+    len = std::min({len, dHigh - d, sHigh - s});
     return len > 0;
 }
 
+// Cut by both images' clip boxes (their edges unless a clip is set).
 bool cutBlock(const TxImage& dest, double x, double y, double width, double height,
               const TxImage& src, double xSource, double ySource, Block& block) {
     using namespace detail;
@@ -42,8 +44,12 @@ bool cutBlock(const TxImage& dest, double x, double y, double width, double heig
         !cutCoordinate(ySource, kCoordLimit, block.srcY)) {
         return false;
     }
-    return cutAxis(block.destX, block.srcX, block.width, dest.width, src.width) &&
-           cutAxis(block.destY, block.srcY, block.height, dest.height, src.height);
+    const TxPixelBox to = dest.clipBox();
+    const TxPixelBox from = src.clipBox();
+    return cutAxis(block.destX, block.srcX, block.width, to.left, to.right, from.left,
+                   from.right) &&
+           cutAxis(block.destY, block.srcY, block.height, to.top, to.bottom, from.top,
+                   from.bottom);
 }
 
 }  // namespace

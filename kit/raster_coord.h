@@ -75,14 +75,15 @@ inline Int128 ceilDiv(Int128 a, Int128 b) {
     return q;
 }
 
-// Fills pixels first..last (inclusive) of `row`, cut to [0, width). No-op when empty.
-inline void fillSpan(COLORREF* row, int width, std::int64_t first, std::int64_t last,
-                     COLORREF value) {
-    if (first < 0) {
-        first = 0;
+// Fills pixels first..last (inclusive) of `row`, cut to the columns [clipLeft, clipRight).
+// No-op when empty.
+inline void fillSpan(COLORREF* row, std::int64_t clipLeft, std::int64_t clipRight,
+                     std::int64_t first, std::int64_t last, COLORREF value) {
+    if (first < clipLeft) {
+        first = clipLeft;
     }
-    if (last > width - 1) {
-        last = width - 1;
+    if (last > clipRight - 1) {
+        last = clipRight - 1;
     }
     if (first <= last) {
         std::fill(row + first, row + last + 1, value);

@@ -83,9 +83,12 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
     const COLORREF pen = pixelValue(outline);
     const COLORREF brush = pixelValue(fill);
 
-    const std::int64_t firstRow = std::max<std::int64_t>(box.top, 0);
-    const std::int64_t lastRow = std::min<std::int64_t>(box.top + box.h - 1, image.height - 1);
-    if (firstRow > lastRow || box.left >= image.width || box.left + box.w <= 0) {
+    // Rows and columns outside the clip are left out; the outline is still worked out from the
+    // rows above and below, so the clip never changes what colour a pixel gets.
+    const TxPixelBox clip = image.clipBox();
+    const std::int64_t firstRow = std::max<std::int64_t>(box.top, clip.top);
+    const std::int64_t lastRow = std::min<std::int64_t>(box.top + box.h - 1, clip.bottom - 1);
+    if (firstRow > lastRow || box.left >= clip.right || box.left + box.w <= clip.left) {
         return;
     }
     // A row drawn in full (fill or no outline) that has the same segments as the row above it
@@ -123,18 +126,18 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
             }
             const Segments segments{current.left, innerLeft, innerRight, current.right};
             if (solidRows && previousRow != nullptr && segments == previous) {
-                const std::int64_t from = std::max<std::int64_t>(current.left, 0);
-                const std::int64_t to = std::min<std::int64_t>(current.right, image.width - 1);
+                const std::int64_t from = std::max<std::int64_t>(current.left, clip.left);
+                const std::int64_t to = std::min<std::int64_t>(current.right, clip.right - 1);
                 if (from <= to) {
                     std::memcpy(row + from, previousRow + from,
                                 std::size_t(to - from + 1) * sizeof(COLORREF));
                 }
             } else {
-                fillSpan(row, image.width, current.left, innerLeft - 1, pen);
+                fillSpan(row, clip.left, clip.right, current.left, innerLeft - 1, pen);
                 if (hasFill || !hasOutline) {
-                    fillSpan(row, image.width, innerLeft, innerRight, brush);
+                    fillSpan(row, clip.left, clip.right, innerLeft, innerRight, brush);
                 }
-                fillSpan(row, image.width, innerRight + 1, current.right, pen);
+                fillSpan(row, clip.left, clip.right, innerRight + 1, current.right, pen);
             }
             drawn = row;
             previous = segments;

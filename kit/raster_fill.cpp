@@ -22,21 +22,29 @@ void fill(TxImage& image, COLORREF color) {
     if (color == CLR_INVALID) {
         return;
     }
+    const TxPixelBox clip = image.clipBox();
+    if (clip.empty()) {
+        return;
+    }
     const COLORREF value = detail::pixelValue(color);
-    if (value == 0) {
+    const bool whole = clip.left == 0 && clip.right == image.width;
+    if (whole && value == 0) {
         // Black, the colour every frame starts from: all bytes zero, so the C library's
-        // memset (wider stores than the compiler's own loop) can do it.
-        std::memset(image.pixels.data(), 0, image.pixels.size() * sizeof(COLORREF));
+        // memset (wider stores than the compiler's own loop) can do it, over the clip's rows
+        // in one piece.
+        std::memset(image.row(clip.top), 0,
+                    std::size_t(clip.bottom - clip.top) * std::size_t(image.width) *
+                        sizeof(COLORREF));
     } else {
         // One row filled, the others copied from it (memcpy outruns a fill loop).
-        COLORREF* first = image.row(0);
-        std::fill(first, first + image.width, value);
-        const std::size_t rowBytes = std::size_t(image.width) * sizeof(COLORREF);
-        for (int y = 1; y < image.height; ++y) {
-            std::memcpy(image.row(y), first, rowBytes);
+        COLORREF* first = image.row(clip.top) + clip.left;
+        std::fill(first, first + (clip.right - clip.left), value);
+        const std::size_t rowBytes = std::size_t(clip.right - clip.left) * sizeof(COLORREF);
+        for (int y = clip.top + 1; y < clip.bottom; ++y) {
+            std::memcpy(image.row(y) + clip.left, first, rowBytes);
         }
     }
-    detail::countWork(std::uint64_t(image.height));
+    detail::countWork(std::uint64_t(clip.bottom - clip.top));
 }
 
 COLORREF pixelAt(const TxImage& image, double x, double y) {

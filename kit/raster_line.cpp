@@ -27,25 +27,33 @@ void line(TxImage& image, double x0, double y0, double x1, double y1, COLORREF c
     const std::int64_t b0 = xMajor ? ay : ax;
     const std::int64_t sa = (xMajor ? bx >= ax : by >= ay) ? 1 : -1;
     const std::int64_t sb = (xMajor ? by >= ay : bx >= ax) ? 1 : -1;
-    const std::int64_t majorExtent = xMajor ? image.width : image.height;
-    const std::int64_t minorExtent = xMajor ? image.height : image.width;
+    // The clip's range along each axis, last pixel in: only steps inside both are walked,
+    // and each step keeps the place the whole line gives it.
+    const TxPixelBox clip = image.clipBox();
+    const std::int64_t majorLow = xMajor ? clip.left : clip.top;
+    const std::int64_t majorHigh = (xMajor ? clip.right : clip.bottom) - 1;
+    const std::int64_t minorLow = xMajor ? clip.top : clip.left;
+    const std::int64_t minorHigh = (xMajor ? clip.bottom : clip.right) - 1;
+    if (majorLow > majorHigh || minorLow > minorHigh) {
+        return;
+    }
 
     std::int64_t first = 0;
     std::int64_t last = major - 1;
-    // Steps whose major coordinate is on the image.
+    // Steps whose major coordinate is inside the clip.
     if (sa > 0) {
-        first = std::max(first, -a0);
-        last = std::min(last, majorExtent - 1 - a0);
+        first = std::max(first, majorLow - a0);
+        last = std::min(last, majorHigh - a0);
     } else {
-        first = std::max(first, a0 - (majorExtent - 1));
-        last = std::min(last, a0);
+        first = std::max(first, a0 - majorHigh);
+        last = std::min(last, a0 - majorLow);
     }
     if (first > last) {
         return;
     }
-    // Steps whose minor coordinate is on the image: f(i) within [kLow, kHigh].
-    const std::int64_t kLow = sb > 0 ? -b0 : b0 - (minorExtent - 1);
-    const std::int64_t kHigh = sb > 0 ? minorExtent - 1 - b0 : b0;
+    // Steps whose minor coordinate is inside the clip: f(i) within [kLow, kHigh].
+    const std::int64_t kLow = sb > 0 ? minorLow - b0 : b0 - minorHigh;
+    const std::int64_t kHigh = sb > 0 ? minorHigh - b0 : b0 - minorLow;
     if (minor == 0) {
         if (kLow > 0 || kHigh < 0) {
             return;

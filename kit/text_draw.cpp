@@ -36,10 +36,11 @@ void kitBlendGlyph(TxImage& image, std::int64_t x, std::int64_t y, const GlyphMa
     color &= 0x00FFFFFF;
     const std::int64_t left = x + glyph.left;
     const std::int64_t top = y + glyph.top;
-    const std::int64_t x0 = std::max<std::int64_t>({left, clipLeft, 0});
-    const std::int64_t y0 = std::max<std::int64_t>(top, 0);
-    const std::int64_t x1 = std::min<std::int64_t>({left + glyph.width, clipRight, image.width});
-    const std::int64_t y1 = std::min<std::int64_t>(top + glyph.height, image.height);
+    const TxPixelBox clip = image.clipBox();
+    const std::int64_t x0 = std::max<std::int64_t>({left, clipLeft, clip.left});
+    const std::int64_t y0 = std::max<std::int64_t>(top, clip.top);
+    const std::int64_t x1 = std::min<std::int64_t>({left + glyph.width, clipRight, clip.right});
+    const std::int64_t y1 = std::min<std::int64_t>(top + glyph.height, clip.bottom);
     for (std::int64_t py = y0; py < y1 && x0 < x1; ++py) {
         const std::uint8_t* coverage =
             glyph.coverage.data() + std::size_t(py - top) * std::size_t(glyph.width);
@@ -59,10 +60,11 @@ void kitFillBar(TxImage& image, std::int64_t x, std::int64_t y, std::int64_t wid
         return;
     }
     color &= 0x00FFFFFF;
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + width, image.width);
-    const std::int64_t y1 = std::min<std::int64_t>(y + rows, image.height);
+    const TxPixelBox clip = image.clipBox();
+    const std::int64_t x0 = std::max<std::int64_t>(x, clip.left);
+    const std::int64_t y0 = std::max<std::int64_t>(y, clip.top);
+    const std::int64_t x1 = std::min<std::int64_t>(x + width, clip.right);
+    const std::int64_t y1 = std::min<std::int64_t>(y + rows, clip.bottom);
     if (x0 >= x1) {
         return;
     }

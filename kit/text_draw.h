@@ -1,8 +1,8 @@
 // Putting kit text onto an image: anti-aliased glyph coverage blended in one colour, the
 // background left as it is. Private to the kit's text; callers hold the kit's lock.
 //
-// Every function clips to the image and accepts any position: work is bounded by the length of
-// the text and the part of each glyph that falls on the image.
+// Every function clips to the image's clip box (kit/image.h) and accepts any position: work is
+// bounded by the length of the text and the part of each glyph that falls inside the clip.
 #pragma once
 
 #include <cstdint>

@@ -94,6 +94,24 @@ bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src
 bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
                       double xSource = 0, double ySource = 0, COLORREF transparent = 0x000000);
 
+// --- Clip ---------------------------------------------------------------------------------
+// A box on the canvas: corners in either order, cut toward zero, right and bottom edges out, as
+// the shapes' boxes. Any values are safe (NaN gives an empty box).
+struct TxBox {
+    double x0, y0, x1, y1;
+};
+// From now on every operation that draws on the canvas changes only canvas pixels inside the
+// union of the boxes (each cut to the canvas; boxes may overlap), and a block copy reads from
+// the canvas only pixels inside it: a pixel is copied only when its source, if on the canvas,
+// and its destination, if on the canvas, both lie inside. Inside the region every pixel comes out
+// exactly as without a clip, however the boxes overlap (a pixel is blended once, not once per
+// box). count 0 (or boxes that are all empty): nothing on the canvas changes. An operation whose
+// shape misses the region costs a few comparisons. Off-screen images are never clipped.
+// txGetPixel and txGetTextExtent are unaffected.
+void txClipCanvas(const TxBox* boxes, int count);
+// The whole canvas again (also the state before the first txClipCanvas).
+void txUnclipCanvas();
+
 // --- Text -----------------------------------------------------------------------------------
 // Selects a font: height is the cell height in pixels; width 0 means an average character
 // width of height / 3. Weight 0 is the face's normal weight; 700 and above is bold. A face that

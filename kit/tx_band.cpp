@@ -1,10 +1,24 @@
 // Stroke bands on the canvas: the canvas-ready check and the kit's lock, then the rasteriser's
-// band in the current fill colour.
+// band in the current fill colour, once per box of the clip region the band meets.
+#include <algorithm>
+
+#include "kit/canvas_clip.h"
 #include "kit/kit_state.h"
 #include "kit/raster_band.h"
 #include "kit/tx.h"
 
 void txStrokeBand(double x0, double y0, double x1, double y1, double radius) {
-    KitOperation op("txStrokeBand");
-    raster::band(*kit().canvas, x0, y0, x1, y1, radius, kit().fillColor);
+    KitOperation op("txStrokeBand", CanvasWrites::Tracked);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF fill = kit().fillColor;
+    raster::BandGeometry g;
+    if (fill == CLR_INVALID || !raster::bandGeometry(x0, y0, x1, y1, radius, g)) return;
+    // The band lies within the box around its two end dots' boxes.
+    const CanvasShape shape{std::min(g.centreX, g.centreX + g.dx) - g.below,
+                            std::min(g.centreY, g.centreY + g.dy) - g.below,
+                            std::max(g.centreX, g.centreX + g.dx) + g.above,
+                            std::max(g.centreY, g.centreY + g.dy) + g.above};
+    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
+        raster::band(canvas, x0, y0, x1, y1, radius, fill);
+    });
 }

@@ -1,7 +1,8 @@
-// Off-screen images: making, loading, freeing, and block copies between any two images.
+// Off-screen images: making, loading, freeing, and block copies between any two images (the
+// canvas's part of a copy honours its clip region).
 #include <new>
 
-#include "kit/canvas_damage.h"
+#include "kit/canvas_clip.h"
 #include "kit/kit_state.h"
 #include "kit/picture_load.h"
 #include "kit/raster.h"
@@ -54,14 +55,44 @@ void txDeleteDC(HDC image) {
     }
 }
 
+namespace {
+
+// Copies with txBitBlt's or txTransparentBlt's arguments, honouring the canvas's clip region:
+// `copy(dest, src)` runs the rasteriser's copy between two images with their clip boxes set.
+template <class Copy>
+void copyHonouringClip(TxImage& dest, double x, double y, double width, double height,
+                       TxImage& src, double xSource, double ySource, Copy&& copy) {
+    TxImage& canvas = *kit().canvas;
+    const bool toCanvas = &dest == &canvas;
+    const bool fromCanvas = &src == &canvas;
+    CanvasShape written, read;
+    if (!canvasShapeOfBlock(x, y, width, height, written) ||
+        !canvasShapeOfBlock(xSource, ySource, width, height, read)) {
+        return;  // NaN: nothing is copied
+    }
+    if (!toCanvas && !fromCanvas) {
+        copy(dest, src);
+    } else if (!fromCanvas) {
+        kitDrawOnCanvas(canvas, written, [&](const TxPixelBox&) { copy(dest, src); });
+    } else if (!toCanvas) {
+        kitForEachCanvasClipBox(canvas, read, [&](const TxPixelBox&) { copy(dest, src); });
+    } else {
+        kitCopyWithinCanvas(canvas, written, read, copy);
+    }
+}
+
+}  // namespace
+
 bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
               double xSource, double ySource) {
     KitOperation op("txBitBlt", CanvasWrites::Tracked);
     if (dest == nullptr || src == nullptr) {
         return false;
     }
-    if (dest == kit().canvas) kitTouchCanvasBox(x, y, x + width, y + height);
-    raster::copyBlock(*dest, x, y, width, height, *src, xSource, ySource);
+    copyHonouringClip(*dest, x, y, width, height, *src, xSource, ySource,
+                      [&](TxImage& to, const TxImage& from) {
+                          raster::copyBlock(to, x, y, width, height, from, xSource, ySource);
+                      });
     return true;
 }
 
@@ -71,8 +102,10 @@ bool txTransparentBlt(HDC dest, double x, double y, double width, double height,
     if (dest == nullptr || src == nullptr) {
         return false;
     }
-    if (dest == kit().canvas) kitTouchCanvasBox(x, y, x + width, y + height);
-    raster::copyBlockTransparent(*dest, x, y, width, height, *src, xSource, ySource,
-                                 transparent);
+    copyHonouringClip(*dest, x, y, width, height, *src, xSource, ySource,
+                      [&](TxImage& to, const TxImage& from) {
+                          raster::copyBlockTransparent(to, x, y, width, height, from, xSource,
+                                                       ySource, transparent);
+                      });
     return true;
 }

@@ -1,6 +1,6 @@
 // Colours and shapes on the canvas: the canvas-ready check and the kit's lock, then the
-// rasteriser with the current colours.
-#include "kit/canvas_damage.h"
+// rasteriser with the current colours, once per box of the clip region the shape meets.
+#include "kit/canvas_clip.h"
 #include "kit/kit_state.h"
 #include "kit/raster.h"
 #include "kit/tx.h"
@@ -27,26 +27,51 @@ COLORREF txGetFillColor() {
 
 void txClear() {
     KitOperation op("txClear", CanvasWrites::Tracked);
-    if (kit().fillColor != CLR_INVALID) kitTouchWholeCanvas();
-    raster::fill(*kit().canvas, kit().fillColor);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF fill = kit().fillColor;
+    if (fill == CLR_INVALID) return;
+    const CanvasShape whole{0, 0, canvas.width, canvas.height};
+    kitDrawOnCanvas(canvas, whole, [&](const TxPixelBox&) { raster::fill(canvas, fill); });
 }
 
 void txLine(double x0, double y0, double x1, double y1) {
     KitOperation op("txLine", CanvasWrites::Tracked);
-    kitTouchCanvasBox(x0, y0, x1, y1);
-    raster::line(*kit().canvas, x0, y0, x1, y1, kit().outlineColor);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF pen = kit().outlineColor;
+    CanvasShape shape;
+    if (pen == CLR_INVALID || !canvasShapeOfLine(x0, y0, x1, y1, shape)) return;
+    kitDrawOnCanvas(canvas, shape,
+                    [&](const TxPixelBox&) { raster::line(canvas, x0, y0, x1, y1, pen); });
 }
 
 void txRectangle(double x0, double y0, double x1, double y1) {
     KitOperation op("txRectangle", CanvasWrites::Tracked);
-    kitTouchCanvasBox(x0, y0, x1, y1);
-    raster::rectangle(*kit().canvas, x0, y0, x1, y1, kit().outlineColor, kit().fillColor);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF pen = kit().outlineColor;
+    const COLORREF fill = kit().fillColor;
+    CanvasShape shape;
+    if ((pen == CLR_INVALID && fill == CLR_INVALID) ||
+        !canvasShapeOfBox(x0, y0, x1, y1, shape)) {
+        return;
+    }
+    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
+        raster::rectangle(canvas, x0, y0, x1, y1, pen, fill);
+    });
 }
 
 void txEllipse(double x0, double y0, double x1, double y1) {
     KitOperation op("txEllipse", CanvasWrites::Tracked);
-    kitTouchCanvasBox(x0, y0, x1, y1);
-    raster::ellipse(*kit().canvas, x0, y0, x1, y1, kit().outlineColor, kit().fillColor);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF pen = kit().outlineColor;
+    const COLORREF fill = kit().fillColor;
+    CanvasShape shape;
+    if ((pen == CLR_INVALID && fill == CLR_INVALID) ||
+        !canvasShapeOfBox(x0, y0, x1, y1, shape)) {
+        return;
+    }
+    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
+        raster::ellipse(canvas, x0, y0, x1, y1, pen, fill);
+    });
 }
 
 COLORREF txGetPixel(double x, double y) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/canvas_damage.h"
+#include "kit/canvas_clip.h"
 #include "kit/font_cache.h"
 #include "kit/font_lookup.h"
 #include "kit/kit_state.h"
@@ -81,10 +81,13 @@ void txTextOut(double x, double y, const char* text) {
     }
     KitFont& font = selectedFont();
     // The text's box, with a whole cell above and below for glyphs that reach out of it.
-    const double cell = font.cellHeight();
-    kitTouchCanvasBox(double(left), double(top) - cell, double(left) + font.textWidth(text),
-                      double(top) + 2 * cell);
-    kitDrawText(*state.canvas, font, left, top, text, state.outlineColor);
+    const std::int64_t cell = font.cellHeight();
+    const CanvasShape shape{left, top - cell, left + font.textWidth(text), top + 2 * cell};
+    TxImage& canvas = *state.canvas;
+    const COLORREF color = state.outlineColor;
+    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
+        kitDrawText(canvas, font, left, top, text, color);
+    });
 }
 
 SIZE txGetTextExtent(const char* text) {

@@ -8,11 +8,13 @@ PushButton::PushButton(const char* text, std::int32_t x, std::int32_t y, std::in
                        std::int32_t height, const FontSpec& font)
     : x(x), y(y), width(width), height(height), caption(text, 0, 0, font) {}
 
-void PushButton::draw() {
+void PushButton::draw() { draw(containsPointer()); }
+
+void PushButton::draw(bool underPointer) {
     const COLORREF previousOutline = txGetColor();
     const COLORREF previousFill = txGetFillColor();
 
-    COLORREF face = containsPointer() ? hoverColor : fillColor;
+    COLORREF face = underPointer ? hoverColor : fillColor;
     if (disabled) face = disabledColor;
     txSetColor(face);
     txSetFillColor(face);

@@ -32,6 +32,9 @@ struct PushButton {
     // draws it. Afterwards the outline and fill colours are those found on entry; the caption's
     // font stays selected.
     void draw();
+    // The same with the face chosen as if the pointer were over the button (underPointer) or not,
+    // for a screen that decides it once from its own snapshot of the pointer.
+    void draw(bool underPointer);
 
     // Whether the pointer lies within x .. x + width and y .. y + height, all edges inclusive:
     // one column and one row more than the drawn face.

@@ -124,6 +124,14 @@ TEST_F(SharedCanvasTest, CtrlSSavesAtOnceAndExitSavesAgainUnderAnotherName) {
     for (int y = 501; y < 600; ++y)
         for (int x = 401; x < 650; ++x) notice += txtest::presentedPixel(x, y) != 0x000000;
     EXPECT_GT(notice, 50);
+    // Two seconds on, it is gone again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_FALSE(exchange(idle()).empty());
+    ASSERT_FALSE(exchange(idle()).empty());
+    notice = 0;
+    for (int y = 501; y < 600; ++y)
+        for (int x = 401; x < 650; ++x) notice += txtest::presentedPixel(x, y) != 0x000000;
+    EXPECT_EQ(notice, 0);
     // S alone saves nothing.
     txtest::setKey('S', true);
     txtest::setKey('S', false);

@@ -1,0 +1,204 @@
+#include "app/canvas_frame.h"
+
+#include <cmath>
+
+#include "app/palette_brush.h"
+#include "app/pointer_cursor.h"
+#include "app/shared_picture.h"
+#include "widgets/font_description.h"
+
+namespace {
+
+constexpr COLORREF black = 0x000000;
+constexpr COLORREF textColor = 0x96C864;
+constexpr const char* noticeFace = "Arial";
+constexpr int noticeHeight = 16;
+constexpr int noticeLeft = 410;  // right of the palette and its black column
+constexpr int pointerImageSide = 11;
+
+int width() { return txGetExtent().x; }
+int height() { return txGetExtent().y; }
+
+// The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
+// the states place it. A radius that is not a number of pixels stamps nothing.
+void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX) {
+    if (!current.down || !std::isfinite(current.radius)) return;
+    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
+    txStrokeBand(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius);
+}
+
+// The brush ring: the outline of the dot a stroke would stamp at the pointer.
+void drawBrushRing(int x, int y, float radius) {
+    const double below = std::ceil(radius);
+    const double above = std::floor(radius);
+    txEllipse(x - below, y - below, x + above, y + above);
+}
+
+// The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
+// position this far off the canvas draws nothing anyway.
+int pointerImagePlace(double v) {
+    constexpr double farOff = 1 << 20;
+    return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
+}
+
+void showOwnPane(HDC ownPane) {
+    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
+}
+
+void drawNotice(const CanvasNotice& notice) {
+    txSelectFont(noticeFace, noticeHeight, 0, 0, false, false, false);
+    txSetColor(textColor);
+    txTextOut(noticeLeft, height() - 88, notice.first.c_str());
+    txTextOut(noticeLeft, height() - 66, notice.second.c_str());
+}
+
+// --- Damage: the boxes a change of the scene can reach, each with a pixel to spare ----------
+
+class Boxes {
+public:
+    explicit Boxes(TxBox* boxes) : boxes_(boxes) {}
+    void add(double x0, double y0, double x1, double y1) {
+        if (count_ < canvasDamageCapacity) boxes_[count_++] = TxBox{x0, y0, x1, y1};
+    }
+    int count() const { return count_; }
+
+private:
+    TxBox* boxes_;
+    int count_ = 0;
+};
+
+// What a frame's part of a stroke can cover: both dots' boxes and all between them.
+void addStroke(Boxes& boxes, const StrokeState& previous, const StrokeState& current,
+               double offsetX) {
+    if (!current.down || !std::isfinite(current.radius)) return;
+    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
+    const double reach = std::ceil(std::fabs(double(current.radius))) + 1;
+    boxes.add(offsetX + std::fmin(from.x, current.x) - reach, std::fmin(from.y, current.y) - reach,
+              offsetX + std::fmax(from.x, current.x) + reach + 1,
+              std::fmax(from.y, current.y) + reach + 1);
+}
+
+void addPointerImage(Boxes& boxes, int x, int y) {
+    boxes.add(x - 1, y - 1, double(x) + pointerImageSide + 1, double(y) + pointerImageSide + 1);
+}
+
+void addRing(Boxes& boxes, int x, int y, float radius) {
+    const double reach = std::ceil(radius) + 1;
+    boxes.add(x - reach, y - reach, x + reach + 1, y + reach + 1);
+}
+
+bool sameNotice(const CanvasNotice* a, const CanvasNotice* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    return a->generation == b->generation;
+}
+
+}  // namespace
+
+bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) {
+    const bool onCanvas = previous.x >= 0 && previous.y >= 0 && previous.x < width() &&
+                          previous.y < height();
+    return previous.down && current.down && previous.color == current.color &&
+           previous.radius == current.radius && onCanvas;
+}
+
+CanvasButtons::CanvasButtons()
+    : exit("Exit", width() - 100, height() - 99, 100, 100, FontSpec("Arial", 0, false, false, false)),
+      plus("+", width() - 150, height() - 99, 50, 50, FontSpec("Arial", 0, false, false, false)),
+      minus("-", width() - 150, height() - 49, 50, 50, FontSpec("Arial", 0, false, false, false)) {}
+
+void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                     CanvasButtons& buttons) {
+    // A fresh frame on a black canvas, the own drawing first, so the own stroke lands on it.
+    txSetColor(black);
+    txSetFillColor(black);
+    txClear();
+    showOwnPane(ownPane);
+
+    // The own stroke goes onto the canvas, and the left area back into the own pane.
+    if (scene.ownNow.down) {
+        txSetColor(scene.ownNow.color);
+        txSetFillColor(scene.ownNow.color);
+        drawStroke(scene.ownBefore, scene.ownNow, 0.0);
+    }
+    txBitBlt(ownPane, 0, 0, width() / 2 - 1, height() - 100, txDC(), 0, 0);
+
+    // The friend's drawing so far, its stroke at W / 2 + x (one column left of where its own
+    // pane has it), and the right area back into the friend pane.
+    txBitBlt(txDC(), width() / 2 + 1, 0, width() / 2, height() - 100, friendPane, 0, 0);
+    if (scene.friendNow.down) {
+        txSetColor(scene.friendNow.color);
+        txSetFillColor(scene.friendNow.color);
+        drawStroke(scene.friendBefore, scene.friendNow, double(width() / 2));
+    }
+    txBitBlt(friendPane, 0, 0, width() / 2, height() - 100, txDC(), width() / 2 + 1, 0);
+
+    // Pointer images come only after both panes are stored, so they never enter a pane.
+    drawPointerCursor(pointerImagePlace(double(width() / 2) + scene.friendPointerX),
+                      pointerImagePlace(scene.friendPointerY));
+    if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
+
+    // The friend's stroke and pointer may reach over the separator into the own side: the own
+    // pane is shown again over them.
+    showOwnPane(ownPane);
+
+    txSetColor(scene.ringColor);
+    txSetFillColor(CLR_INVALID);
+    drawBrushRing(scene.pointerX, scene.pointerY, scene.ringRadius);
+
+    // Separators and headings, over the panes; then the bottom bar, its palette and notice.
+    drawSeparatorsAndHeadings();
+    txSetColor(black);
+    txSetFillColor(black);
+    txRectangle(0, height() - 99, width(), height());
+    drawPaletteStrip();
+    if (scene.notice != nullptr) drawNotice(*scene.notice);
+
+    // Buttons last.
+    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+}
+
+int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
+                      const CanvasButtons& buttons, TxBox* out) {
+    Boxes boxes(out);
+    if (before == nullptr) {
+        boxes.add(0, 0, width(), height());
+        return boxes.count();
+    }
+    const double friendOffset = double(width() / 2);
+    // The strokes of this frame, and those of the frame before: a stroke's pixels outside the
+    // area its pane shows (its last row, the columns at the separator) last only one frame.
+    addStroke(boxes, now.ownBefore, now.ownNow, 0.0);
+    addStroke(boxes, before->ownBefore, before->ownNow, 0.0);
+    addStroke(boxes, now.friendBefore, now.friendNow, friendOffset);
+    addStroke(boxes, before->friendBefore, before->friendNow, friendOffset);
+
+    const int friendX = pointerImagePlace(friendOffset + now.friendPointerX);
+    const int friendY = pointerImagePlace(now.friendPointerY);
+    const int friendXBefore = pointerImagePlace(friendOffset + before->friendPointerX);
+    const int friendYBefore = pointerImagePlace(before->friendPointerY);
+    if (friendX != friendXBefore || friendY != friendYBefore) {
+        addPointerImage(boxes, friendX, friendY);
+        addPointerImage(boxes, friendXBefore, friendYBefore);
+    }
+
+    const bool pointerMoved = now.pointerX != before->pointerX || now.pointerY != before->pointerY;
+    if (pointerMoved || now.ownPointerImage != before->ownPointerImage) {
+        if (now.ownPointerImage) addPointerImage(boxes, now.pointerX, now.pointerY);
+        if (before->ownPointerImage) addPointerImage(boxes, before->pointerX, before->pointerY);
+    }
+    if (pointerMoved || now.ringRadius != before->ringRadius ||
+        now.ringColor != before->ringColor) {
+        addRing(boxes, now.pointerX, now.pointerY, now.ringRadius);
+        addRing(boxes, before->pointerX, before->pointerY, before->ringRadius);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        if (now.hover[i] == before->hover[i]) continue;
+        const PushButton& button = buttons[i];
+        boxes.add(button.x, button.y, double(button.x) + button.width,
+                  double(button.y) + button.height);
+    }
+    if (!sameNotice(now.notice, before->notice))
+        boxes.add(noticeLeft - 10, height() - 99, width() - 150, height());
+    return boxes.count();
+}

@@ -1,0 +1,92 @@
+// One frame of the shared canvas as pixels: everything the frame shows is drawn from a scene
+// (the strokes of the frame, the pointers, the brush ring, the buttons' hover, the notice) and
+// the two panes, so that a frame can be drawn in full, or only inside the boxes where it can
+// differ from the frame before (canvasFrameDamage) with the same steps clipped to them. Drawn
+// either way, the canvas comes out the same pixel for pixel.
+#pragma once
+
+#include <string>
+
+#include "kit/tx.h"
+#include "widgets/push_button.h"
+
+// One side's brush in one frame, as its state message carries it.
+struct StrokeState {
+    bool down = false;
+    int x = 0;
+    int y = 0;
+    COLORREF color = 0;
+    float radius = 0.0f;
+};
+
+// Where the picture went, or why not, for the bottom bar: two short lines, fitted once when
+// made, so that drawing them each frame measures and allocates nothing.
+struct CanvasNotice {
+    std::string first;
+    std::string second;
+    int generation = 0;  // counts the notices made, so a new one with the same text still shows
+};
+
+struct CanvasScene {
+    // This frame's part of each stroke runs from its state in the frame before to its state now
+    // (see canvasStrokeJoins). The friend's states are its messages; placed W / 2 to the right.
+    StrokeState ownBefore;
+    StrokeState ownNow;
+    StrokeState friendBefore;
+    StrokeState friendNow;
+    // The friend's pointer image, top-left at (W / 2 + x, y) as the message placed it.
+    double friendPointerX = 0;
+    double friendPointerY = 0;
+    // This user's pointer: the brush ring around it, and in full-screen (where the system's
+    // cursor is hidden) the pointer image at it.
+    int pointerX = 0;
+    int pointerY = 0;
+    bool ownPointerImage = false;
+    COLORREF ringColor = 0;
+    float ringRadius = 0.0f;
+    // Which buttons the pointer is over: Exit, "+", "-".
+    bool hover[3] = {false, false, false};
+    // The notice in the bottom bar, when one is on show (borrowed; null when none).
+    const CanvasNotice* notice = nullptr;
+};
+
+// Whether a frame's dot is joined to the one before it by a band: the button stayed down, the
+// colour and radius stayed the same, and the pointer was on the canvas in the frame before
+// (from outside it, where the pointer went is unknown). Both sides decide it from the same
+// states, so the own stroke and the friend's copy of it are the same pixels.
+//
+//   frame | down | same brush | previous on canvas | drawn
+//   ------+------+------------+--------------------+------------------------------
+//     1   |  1   |     -      |        -           | dot
+//     2   |  1   |    yes     |       yes          | band from frame 1's centre
+//     3   |  0   |     -      |        -           | nothing (the stroke ends)
+//     4   |  1   |     -      |        -           | dot (a new stroke)
+//     5   |  1   |    no      |        -           | dot (the brush changed)
+bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current);
+
+// The buttons of the bottom bar, in the order of CanvasScene::hover, placed on the canvas.
+struct CanvasButtons {
+    PushButton exit;
+    PushButton plus;
+    PushButton minus;
+    CanvasButtons();
+    const PushButton& operator[](int index) const {
+        return index == 0 ? exit : index == 1 ? plus : minus;
+    }
+    PushButton& operator[](int index) { return index == 0 ? exit : index == 1 ? plus : minus; }
+};
+
+// Draws the frame on the canvas: each pane shown, the frame's strokes added to the canvas and
+// kept in their panes, the pointer images, the ring, separators, headings, the bottom bar with
+// its palette, the notice and the buttons. Leaves the outline and fill colours as the last
+// button drew them.
+void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                     CanvasButtons& buttons);
+
+// The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
+// `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both
+// frames, and the pointer images, ring, buttons and notice that moved or changed. At most
+// canvasDamageCapacity boxes are written to `boxes`; returns how many.
+constexpr int canvasDamageCapacity = 16;
+int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
+                      const CanvasButtons& buttons, TxBox* boxes);
