@@ -44,8 +44,14 @@ void txLine(double x0, double y0, double x1, double y1) {
                     [&](const TxPixelBox&) { raster::line(canvas, x0, y0, x1, y1, pen); });
 }
 
-void txRectangle(double x0, double y0, double x1, double y1) {
-    KitOperation op("txRectangle", CanvasWrites::Tracked);
+namespace {
+
+// A shape inside a box, outlined and filled in the current colours by `draw` (a rasteriser
+// function with the box's signature), once per clip box it meets.
+using BoxShapeRaster = void (*)(TxImage&, double, double, double, double, COLORREF, COLORREF);
+void drawBoxShape(const char* operation, double x0, double y0, double x1, double y1,
+                  BoxShapeRaster draw) {
+    KitOperation op(operation, CanvasWrites::Tracked);
     TxImage& canvas = *kit().canvas;
     const COLORREF pen = kit().outlineColor;
     const COLORREF fill = kit().fillColor;
@@ -54,24 +60,18 @@ void txRectangle(double x0, double y0, double x1, double y1) {
         !canvasShapeOfBox(x0, y0, x1, y1, shape)) {
         return;
     }
-    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
-        raster::rectangle(canvas, x0, y0, x1, y1, pen, fill);
-    });
+    kitDrawOnCanvas(canvas, shape,
+                    [&](const TxPixelBox&) { draw(canvas, x0, y0, x1, y1, pen, fill); });
+}
+
+}  // namespace
+
+void txRectangle(double x0, double y0, double x1, double y1) {
+    drawBoxShape("txRectangle", x0, y0, x1, y1, raster::rectangle);
 }
 
 void txEllipse(double x0, double y0, double x1, double y1) {
-    KitOperation op("txEllipse", CanvasWrites::Tracked);
-    TxImage& canvas = *kit().canvas;
-    const COLORREF pen = kit().outlineColor;
-    const COLORREF fill = kit().fillColor;
-    CanvasShape shape;
-    if ((pen == CLR_INVALID && fill == CLR_INVALID) ||
-        !canvasShapeOfBox(x0, y0, x1, y1, shape)) {
-        return;
-    }
-    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
-        raster::ellipse(canvas, x0, y0, x1, y1, pen, fill);
-    });
+    drawBoxShape("txEllipse", x0, y0, x1, y1, raster::ellipse);
 }
 
 COLORREF txGetPixel(double x, double y) {

@@ -100,6 +100,14 @@ protected:
         pointerCursorImage = nullptr;
     }
 
+    // Work of one frame in raster units (rows and pixels stepped through): the answer to the
+    // waiting frame lets it finish, and the screen's next message says it has.
+    std::uint64_t frameWork(const std::string& peerText) {
+        const std::uint64_t before = raster::workDone();
+        EXPECT_FALSE(exchange(peerText).empty());
+        return raster::workDone() - before;
+    }
+
     // A fresh link and black panes, as for a new session.
     void relink() {
         returned = false;
@@ -133,12 +141,7 @@ protected:
             record.frames.push_back(hashOf(txtest::presentedFrame()));
         }
         txtest::setLeftButton(false);
-        txtest::movePointer(750, 550);
-        txtest::setLeftButton(true);
-        reply(idle());
-        EXPECT_TRUE(waitReturned());
-        txtest::setLeftButton(false);
-        GetAsyncKeyState(VK_LBUTTON);
+        endWithExit();
         record.ownPane = SharedCanvasScreen::ownPane()->pixels;
         record.friendPane = SharedCanvasScreen::friendPane()->pixels;
         record.brushColor = appState.brushColor;
@@ -184,30 +187,7 @@ TEST_F(IncrementalFramesTest, EveryPresentedFrameEqualsTheFrameDrawnWhole) {
     txDeleteDC(pointerImage);
 }
 
-class FrameWorkTest : public SharedCanvasTest {
-protected:
-    void TearDown() override {
-        SharedCanvasScreen::composeEveryFrameInFull(false);
-        SharedCanvasTest::TearDown();
-    }
-    // Work of one frame: the answer to the waiting frame lets it finish, and the screen's next
-    // message says it has.
-    std::uint64_t frameWork(const std::string& peerText) {
-        const std::uint64_t before = raster::workDone();
-        EXPECT_FALSE(exchange(peerText).empty());
-        return raster::workDone() - before;
-    }
-    void endWithExit() {
-        txtest::movePointer(750, 550);
-        txtest::setLeftButton(true);
-        reply(idle());
-        EXPECT_TRUE(waitReturned());
-        txtest::setLeftButton(false);
-        GetAsyncKeyState(VK_LBUTTON);
-    }
-};
-
-TEST_F(FrameWorkTest, AStillFrameDrawsNothingAndADotCostsAFractionOfAWholeFrame) {
+TEST_F(IncrementalFramesTest, AStillFrameDrawsNothingAndADotCostsAFractionOfAWholeFrame) {
     txtest::movePointer(200, 200);
     start();
     ASSERT_FALSE(readMessage().empty());

@@ -145,6 +145,16 @@ protected:
         return readMessage();
     }
 
+    // Ends the screen with a press on "Exit" while the frame waits for our answer.
+    void endWithExit() {
+        txtest::movePointer(750, 550);
+        txtest::setLeftButton(true);
+        reply(idle());
+        ASSERT_TRUE(waitReturned());
+        txtest::setLeftButton(false);
+        GetAsyncKeyState(VK_LBUTTON);
+    }
+
     // The peer's state text with the radius printed as the protocol prints it.
     static std::string state(int x, int y, int leftDown, int r, int g, int b, const char* radius) {
         return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(leftDown) + " " +

@@ -64,14 +64,6 @@ protected:
         for (const std::string& text : messages) ASSERT_FALSE(exchange(text).empty());
         endWithExit();
     }
-    void endWithExit() {
-        txtest::movePointer(750, 550);
-        txtest::setLeftButton(true);
-        reply(idle());
-        ASSERT_TRUE(waitReturned());
-        txtest::setLeftButton(false);
-        GetAsyncKeyState(VK_LBUTTON);
-    }
 };
 
 TEST_F(SharedCanvasStrokeTest, TheFriendPaneThereIsTheOwnPaneHerePixelForPixel) {
