@@ -14,7 +14,7 @@
 #include "kit/window_thread.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
-#include "x_pointer.h"
+#include "x_test_client.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLO_HAS_MALLOC_HOOKS 1
@@ -26,11 +26,11 @@ namespace {
 
 using longrun::LongRun;
 
-#if defined(QUILLO_HAS_MALLOC_HOOKS)
 std::atomic<bool> counting{false};
 std::atomic<long> windowThreadAllocations{0};
 thread_local bool onTheWindowThread = false;
 
+#if defined(QUILLO_HAS_MALLOC_HOOKS)
 void countAllocation(const volatile void*, std::size_t) {
     if (onTheWindowThread && counting.load(std::memory_order_relaxed)) ++windowThreadAllocations;
 }
@@ -64,10 +64,8 @@ protected:
     }
 };
 
+// Without AddressSanitizer's hooks (a Release build) the run only prints the CPU figures.
 TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePointerMoves) {
-#if !defined(QUILLO_HAS_MALLOC_HOOKS)
-    GTEST_SKIP() << "allocations are counted through AddressSanitizer's hooks";
-#else
     clockid_t windowThreadClock{};
     ASSERT_TRUE(windowThreadRun([&] {
         onTheWindowThread = true;
@@ -76,13 +74,15 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
     const auto window = xlongrun::display->findWindow("^Quillo$");
     ASSERT_TRUE(window.has_value());
     // The test's own connection, to move the pointer over the window as a user would.
-    PointerOverX pointer(xlongrun::display->name());
+    XTestClient pointer(xlongrun::display->name());
     ASSERT_TRUE(pointer.ok());
     auto movePointer = [&](long n) {
         pointer.moveOver(window->id(), 10 + int(n % 200), 10 + int(n / 200 % 150));
     };
 
+#if defined(QUILLO_HAS_MALLOC_HOOKS)
     __sanitizer_install_malloc_and_free_hooks(countAllocation, ignoreFree);
+#endif
     start(PeerWaits{});
     ASSERT_GT(receiveSome(got, sizeof got, 5000), 0u);
     // The warm-up: fonts, glyphs, buffers and every path of a frame, with and without events.
@@ -118,10 +118,16 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
         counting = false;
         phase.allocations = windowThreadAllocations.load();
         phase.cpuMicrosPerStep = (threadCpuSeconds(windowThreadClock) - cpuBefore) * 1e6 / double(kSteps);
-        std::printf("window thread, %s: %ld allocations in %ld steps (%.3f a step), %.1f us CPU a step\n",
-                    phase.what, phase.allocations, kSteps, double(phase.allocations) / double(kSteps),
-                    phase.cpuMicrosPerStep);
+        std::printf("window thread, %s: %.1f us CPU a step", phase.what, phase.cpuMicrosPerStep);
+#if defined(QUILLO_HAS_MALLOC_HOOKS)
+        std::printf(", %ld allocations in %ld steps (%.3f a step)", phase.allocations, kSteps,
+                    double(phase.allocations) / double(kSteps));
+#endif
+        std::printf("\n");
     }
+#if !defined(QUILLO_HAS_MALLOC_HOOKS)
+    GTEST_SKIP() << "allocations are counted through AddressSanitizer's hooks";
+#else
     __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
 
     EXPECT_EQ(phases[0].allocations, 0) << "allocations in " << kSteps << " idle frames";
