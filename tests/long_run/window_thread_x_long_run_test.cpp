@@ -1,7 +1,7 @@
 // The window thread on a real X server through a long linked run: after a warm-up, its frames
 // allocate nothing while the user does nothing, and while the pointer moves nothing but what
-// the display connection allocates for each X event it reads. Its CPU per frame is printed for
-// the record (figures, not asserts).
+// the display connection allocates for each X event it reads; with nothing to do, its ticks
+// allocate nothing either. Its CPU per frame is printed for the record (figures, not asserts).
 #include <pthread.h>
 
 #include <atomic>
@@ -101,8 +101,9 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
         long allocations = 0;
         double cpuMicrosPerStep = 0;
     };
+    // The last phase has neither: a second of the thread's own ticks and waits.
     Phase phases[] = {{"idle frames", false, true}, {"frames, pointer moving", true, true},
-                      {"pointer moving alone", true, false}};
+                      {"pointer moving alone", true, false}, {"nothing happening", false, false}};
     for (Phase& phase : phases) {
         windowThreadAllocations = 0;
         const double cpuBefore = threadCpuSeconds(windowThreadClock);
@@ -111,6 +112,7 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
             if (phase.pointerMoves) movePointer(n);
             if (phase.framesRun) exchangeFrame();
         }
+        if (!phase.pointerMoves && !phase.framesRun) std::this_thread::sleep_for(std::chrono::seconds(1));
         // The thread takes in what is still on its way before the count ends.
         pointer.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -131,6 +133,7 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
     __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
 
     EXPECT_EQ(phases[0].allocations, 0) << "allocations in " << kSteps << " idle frames";
+    EXPECT_EQ(phases[3].allocations, 0) << "allocations in a second of ticks with nothing to show";
     // Reading an X event allocates it (the display connection hands each event over in a block
     // of its own, XInput's events their data too): with frames, no more than without.
     EXPECT_GT(phases[2].allocations, 0) << "the pointer's moves reached the window thread";
