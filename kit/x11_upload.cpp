@@ -120,9 +120,10 @@ bool sameSurface(const SDL_Surface* surface) {
 
 bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count) {
     if (failedForGood || window == nullptr || surface == nullptr || surface->pixels == nullptr) return false;
-    if (window != target.window && !reachWindow(window)) return false;
+    if (window != target.window) reachWindow(window);
     if (!target.onX11) return false;
-    if (!sameSurface(surface) && !wrapSurface(surface)) return false;
+    // A new surface may come with a new X window behind the same SDL window: look again.
+    if (!sameSurface(surface) && (!reachWindow(window) || !wrapSurface(surface))) return false;
     for (int i = 0; i < count; ++i) {
         SDL_Rect box;
         const SDL_Rect whole{0, 0, surface->w, surface->h};

@@ -95,6 +95,22 @@ TEST_F(WindowOnX, ShowsExactlyTheLastPresentedFrameAfterEveryRunOfFrames) {
     }
 }
 
+TEST_F(WindowOnX, ShowsAFrameOfManySeparateBandsWhole) {
+    // More separate bands of changed rows than the upload sends one by one: they go as one box.
+    txRaiseRedrawLock();
+    txSetFillColor(RGB(0, 0, 0));
+    txClear();
+    txReleaseRedrawLock();
+    ASSERT_EQ(differenceFromPresented(), 0);
+    txRaiseRedrawLock();
+    for (int y = 0; y < kHeight; y += 2) {
+        txSetColor(RGB(BYTE(y), 255, BYTE(255 - y)));
+        txLine(y % 40, y, kWidth - y % 30, y);
+    }
+    txReleaseRedrawLock();
+    EXPECT_EQ(differenceFromPresented(), 0);
+}
+
 TEST_F(WindowOnX, ShowsThePresentedFrameAgainAfterBeingCoveredAndExposed) {
     const auto geometry = window->geometry();
     ASSERT_TRUE(geometry.has_value());
