@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/presenter.h"
+#include "kit/x11_upload.h"
 
 namespace {
 
@@ -53,9 +54,20 @@ void copyWhole(const TxImage& frame, SDL_Surface* surface) {
     knownHeight = surface->h;
 }
 
-// Runs of rows with changes, each as the box around its spans.
-std::vector<SDL_Rect> rectanglesOf(const RowSpans& changed) {
-    std::vector<SDL_Rect> rects;
+// The rectangles of one upload: at most kMostRects, else their bounding box. Kept for the
+// thread's life, so a frame allocates nothing.
+struct UploadRects {
+    SDL_Rect rects[kMostRects];
+    int count = 0;
+};
+UploadRects uploadRects;
+
+// Runs of rows with changes, each as the box around its spans; more than kMostRects runs go
+// as their bounding box.
+void rectanglesOf(const RowSpans& changed, UploadRects& out) {
+    out.count = 0;
+    SDL_Rect all{0, 0, 0, 0};
+    bool tooMany = false;
     for (int y = changed.top(); y < changed.bottom();) {
         if (changed.row(y).empty()) {
             ++y;
@@ -68,15 +80,37 @@ std::vector<SDL_Rect> rectanglesOf(const RowSpans& changed) {
             x0 = std::min(x0, changed.row(y).x0);
             x1 = std::max(x1, changed.row(y).x1);
         }
-        rects.push_back(SDL_Rect{x0, top, x1 - x0, y - top});
+        const SDL_Rect run{x0, top, x1 - x0, y - top};
+        if (out.count == 0 && !tooMany) {
+            all = run;
+        } else {
+            SDL_UnionRect(&all, &run, &all);
+        }
+        if (out.count < int(kMostRects)) {
+            out.rects[out.count++] = run;
+        } else {
+            tooMany = true;
+        }
     }
-    if (rects.size() > kMostRects) {
-        SDL_Rect all = rects.front();
-        for (const SDL_Rect& r : rects) SDL_UnionRect(&all, &r, &all);
-        rects.assign(1, all);
+    if (tooMany) {
+        out.rects[0] = all;
+        out.count = 1;
     }
-    return rects;
 }
+
+// Sends the rectangles to the display: straight to the X window where it can, else by SDL.
+void upload(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count) {
+    if (count <= 0) return;
+    if (x11UploadRects(window, surface, rects, count)) return;
+    SDL_UpdateWindowSurfaceRects(window, rects, count);
+}
+
+// What a show hands the slot's callback; one pointer, so the callback fits in the function
+// object itself and nothing is allocated to call it.
+struct PendingShow {
+    SDL_Surface* surface;
+    bool anew;
+};
 
 }  // namespace
 
@@ -108,35 +142,38 @@ bool kitPixelsToFormatBySdl(const COLORREF* from, void* to, int count, std::uint
 bool windowSurfaceShowPending(SDL_Window* window) {
     SDL_Surface* surface = lockedSurface(window);
     if (surface == nullptr) return false;
-    const bool anew = surface != knownSurface || surface->w != knownWidth || surface->h != knownHeight;
-    std::vector<SDL_Rect> rects;
-    const bool shown = kitShowPendingFrame([&](const TxImage& frame, const RowSpans& changed) {
-        if (anew) {
-            copyWhole(frame, surface);
-            rects.push_back(SDL_Rect{0, 0, frame.width, frame.height});
+    PendingShow pending{surface, surface != knownSurface || surface->w != knownWidth || surface->h != knownHeight};
+    const bool shown = kitShowPendingFrame([&pending](const TxImage& frame, const RowSpans& changed) {
+        if (pending.anew) {
+            copyWhole(frame, pending.surface);
+            uploadRects.rects[0] = SDL_Rect{0, 0, frame.width, frame.height};
+            uploadRects.count = 1;
             return;
         }
         for (int y = changed.top(); y < changed.bottom(); ++y) {
             const RowSpan& span = changed.row(y);
-            if (!span.empty()) copyBox(frame, surface, span.x0, y, span.x1, y + 1);
+            if (!span.empty()) copyBox(frame, pending.surface, span.x0, y, span.x1, y + 1);
         }
-        rects = rectanglesOf(changed);
+        rectanglesOf(changed, uploadRects);
     });
     unlock(surface);
     // The upload to the display runs outside the slot's mutex: presenting need not wait for it.
-    if (shown && !rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
+    // The pixels it sends stay as they are meanwhile: only this thread writes them.
+    if (shown) upload(window, surface, uploadRects.rects, uploadRects.count);
     return shown;
 }
 
 void windowSurfaceShowAll(SDL_Window* window) {
     SDL_Surface* surface = lockedSurface(window);
     if (surface == nullptr) return;
-    kitShowWholeFrame([&](const TxImage& frame) { copyWhole(frame, surface); });
+    kitShowWholeFrame([surface](const TxImage& frame) { copyWhole(frame, surface); });
     unlock(surface);
-    SDL_UpdateWindowSurface(window);
+    const SDL_Rect whole{0, 0, surface->w, surface->h};
+    upload(window, surface, &whole, 1);
 }
 
 void windowSurfaceForget() {
+    x11UploadForget();
     knownSurface = nullptr;
     knownWidth = 0;
     knownHeight = 0;

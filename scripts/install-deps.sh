@@ -13,7 +13,8 @@ packages=(
   dpkg-dev file libglib2.0-bin desktop-file-utils
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
-  libxtst-dev iproute2
+  # libX11 itself: the window thread uploads frames to the X window through it.
+  libx11-dev libxtst-dev iproute2
   clang libclang-rt-14-dev
 )
 

@@ -232,6 +232,22 @@ TEST(KitFullScreen, FillsTheScreenAndRefusesToClose) {
     ASSERT_TRUE(display.moveMouseRoot(321, 123));
     EXPECT_TRUE(demo.waitForLine("pointer 321 123").has_value()) << demo.report();
 
+    // A later frame that changes only the console's first row reaches the screen too, and
+    // leaves the rest as it was.
+    ASSERT_TRUE(display.key("Tab"));
+    ASSERT_TRUE(demo.waitForLine("reading").has_value()) << demo.report();
+    ASSERT_TRUE(display.type("ok"));
+    ASSERT_TRUE(display.key("Return"));
+    ASSERT_TRUE(demo.waitForLine("line: ok").has_value()) << demo.report();
+    const auto prompt = display.captureUntil(
+        [](const Screenshot& s) { return s.count(0, 0, 300, 24, consoleGrey, 16) > 50; });
+    ASSERT_TRUE(prompt.has_value());
+    prompt->savePng(artifactDir() / "screen-prompt.png");
+    EXPECT_GT(prompt->count(0, 0, 300, 24, consoleGrey, 16), 50);
+    EXPECT_EQ(prompt->pixel(100, 150), red);
+    EXPECT_EQ(prompt->pixel(500, 200), green);
+    EXPECT_EQ(prompt->pixel(699, 350), blue);
+
     // No question, and the program stays.
     ASSERT_TRUE(window->close());
     EXPECT_FALSE(demo.waitForExit(1s).has_value());
