@@ -65,7 +65,10 @@ SHORT GetAsyncKeyState(int virtualKey) {
     std::lock_guard<std::mutex> guard(s.mutex);
     Key& key = s.keys[std::size_t(virtualKey)];
     const bool pressed = readPressed(key, s.inFrame);
-    return SHORT((key.down ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
+    // A press held back for the next frame stays out of this one altogether: a control that
+    // saw the key down now would count the press here and again in the next frame.
+    const bool shownDown = key.down && !(s.inFrame && key.heldBack);
+    return SHORT((shownDown ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
 }
 
 void keysSetDown(int virtualKey, bool down) {

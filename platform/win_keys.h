@@ -11,7 +11,8 @@
 //   - Inside a frame, a press is reported to every read of its key until the frame ends.
 //   - A press that comes during a frame after that frame has read its key is held back: it is
 //     reported to every read of the next frame instead, and to one read just before that frame
-//     begins (a control asked before the lock is raised).
+//     begins (a control asked before the lock is raised). Until this frame ends the key reads
+//     as up, so no control counts the press twice.
 //   - Between frames (a wait with no frames, such as the host's wait for a peer) a read reports
 //     a press once and clears it, and a held-back press is forgotten at its second read there.
 //

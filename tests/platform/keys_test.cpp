@@ -72,6 +72,10 @@ TEST(Keys, InsideFramesEveryReadOfTheFrameGetsTheSameValue) {
                 EXPECT_EQ(read(key), frame.expected) << "key " << key << ", frame " << frameNumber
                                                      << ", control " << control;
             apply(key, frame.afterReads);
+            // A control asked after a late press, even while the key is still down, sees the
+            // frame as the others did: the press counts once, in the next frame.
+            EXPECT_EQ(read(key), frame.expected) << "key " << key << ", frame " << frameNumber
+                                                 << ", a control after the late input";
             keysFrameEnded();
             ++frameNumber;
         }
