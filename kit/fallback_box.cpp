@@ -10,6 +10,7 @@
 #include "kit/fallback_box_face.h"
 #include "kit/font_cache.h"
 #include "kit/kit_state.h"
+#include "kit/window_thread.h"
 
 namespace {
 
@@ -225,7 +226,12 @@ bool showFallbackBox(SDL_Window* owner, const char* caption, const char* text, U
     std::optional<int> answered;
     while (!answered) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, int(kTickMs)) == 1) {
+        // On the window thread the wait is the thread's own (see windowThreadWaitForWork); a
+        // box on another thread has no other thread pushing events to wake it.
+        const bool any = onWindowThread() ? (windowThreadWaitForWork(int(kTickMs)),
+                                             SDL_PollEvent(&event) == 1)
+                                          : SDL_WaitEventTimeout(&event, int(kTickMs)) == 1;
+        if (any) {
             do {
                 bool forward = false;
                 answered = handle(box, event, forward);

@@ -279,6 +279,12 @@ void waitForWork(int timeoutMs) {
 #endif
 }
 
+}  // namespace
+
+void windowThreadWaitForWork(int timeoutMs) { waitForWork(timeoutMs); }
+
+namespace {
+
 void runLoop() {
     ThreadState& s = state();
     Uint64 nextTick = SDL_GetTicks64() + kFrameIntervalMs;

@@ -48,6 +48,13 @@ void windowThreadWake();
 // The SDL id of the canvas window (0 before it is up), for events made by the test seam.
 std::uint32_t windowThreadWindowId();
 
+// Window thread: pumps SDL's events, then sleeps until another thread wakes the thread, the
+// display sends something, or timeoutMs has passed. A box's own loop waits here rather than in
+// SDL_WaitEventTimeout: while SDL waits, another thread's SDL_PushEvent wakes it with an X event
+// sent to one of its windows, and a box's window may be destroyed before that event reaches the
+// X server, whose error would end the process.
+void windowThreadWaitForWork(int timeoutMs);
+
 // Window thread, while a box of the kit's own holds it (kit/fallback_box.h): keeps the canvas
 // window going beside the box. `event` is one the box did not take (null: a tick): key and
 // button releases still reach the key state, the canvas is shown again when uncovered, and
