@@ -30,27 +30,26 @@ PauseLog& pauseLog() {
     return *state;
 }
 
-// When the coming release may present: its deadline on the grid when it releases to zero,
-// otherwise now. A deadline more than one interval ahead means the clock went backwards
-// (virtual and real clock switched): no wait.
+// How long a release to zero waits after its presentation: until its deadline on the grid. A
+// deadline more than one interval ahead means the clock went backwards (virtual and real clock
+// switched): no wait. The caller holds the kit's lock.
 std::int64_t paceDeadlineUs() {
-    EnterCriticalSection(&kit().lock);
     const std::int64_t now = kitclock::nowUs();
-    std::int64_t deadline = now;
-    if (lockCount == 1 && paced && nextReleaseUs - now <= kFrameIntervalUs) deadline = nextReleaseUs;
-    LeaveCriticalSection(&kit().lock);
-    return deadline;
+    if (paced && nextReleaseUs - now <= kFrameIntervalUs) return nextReleaseUs;
+    return now;
 }
 
-// After a release to zero: the next deadline is one interval on. A frame that ran a whole
-// interval late (a long wait for the peer, a pause) starts the grid afresh instead of letting
-// the frames after it run unpaced to catch up.
+// After a release to zero has waited: the next deadline is one interval on. A frame that ran a
+// whole interval late (a long wait for the peer, a pause) starts the grid afresh instead of
+// letting the frames after it run unpaced to catch up.
 void advanceGrid() {
+    EnterCriticalSection(&kit().lock);
     const std::int64_t now = kitclock::nowUs();
     const bool afresh = !paced || now - nextReleaseUs >= kFrameIntervalUs ||
                         nextReleaseUs - now > kFrameIntervalUs;
     nextReleaseUs = afresh ? now + kFrameIntervalUs : nextReleaseUs + kFrameIntervalUs;
     paced = true;
+    LeaveCriticalSection(&kit().lock);
 }
 
 }  // namespace
@@ -67,17 +66,23 @@ int txRaiseRedrawLock() {
 }
 
 int txReleaseRedrawLock() {
-    kitRequireReady("txReleaseRedrawLock");
-    // Paced outside the lock: the window thread must not wait for the program's pacing.
-    kitclock::sleepUntilUs(paceDeadlineUs());
-    KitOperation operation("txReleaseRedrawLock", CanvasWrites::Tracked);
-    if (lockCount == 0) return 0;
-    if (--lockCount == 0) {
+    std::int64_t deadlineUs = 0;
+    int count = 0;
+    {
+        KitOperation operation("txReleaseRedrawLock", CanvasWrites::Tracked);
+        if (lockCount == 0) return 0;
+        count = --lockCount;
+        if (count != 0) return count;
+        // The finished frame is shown at once; the wait for the deadline comes after it, so
+        // the pacing delays the next frame, never the showing of this one.
         kitPresentLocked();
-        advanceGrid();
         keysFrameEnded();
+        deadlineUs = paceDeadlineUs();
     }
-    return lockCount;
+    // Paced outside the lock: the window thread must not wait for the program's pacing.
+    kitclock::sleepUntilUs(deadlineUs);
+    advanceGrid();
+    return count;
 }
 
 void txPauseWithRedraw(int delayMs) {

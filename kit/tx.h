@@ -126,10 +126,11 @@ SIZE txGetTextExtent(const char* text);
 // --- Redraw lock and presentation ----------------------------------------------------------
 //   count 0 -> 1 (raise)    the canvas is presented at once; the window then keeps that image
 //   count > 0                nothing new is presented by the window thread
-//   count 1 -> 0 (release)   waits for its deadline, then presents the canvas at once; the
-//                            deadlines are 10 ms apart (each 10 ms after the one before,
-//                            whatever the frame cost; a release a whole 10 ms late starts
-//                            them afresh), so a paced loop runs at 100 frames a second
+//   count 1 -> 0 (release)   presents the canvas at once, then waits for its deadline before
+//                            it returns; the deadlines are 10 ms apart (each 10 ms after the
+//                            one before, whatever the frame cost; a release a whole 10 ms late
+//                            starts them afresh), so a paced loop runs at 100 frames a second
+//                            and each frame is on show as soon as it is finished
 //   count 0                  the window thread presents the canvas every 10 ms
 //   a presentation with nothing drawn and the console unchanged since the last one: the
 //                            window already shows it; nothing is copied or uploaded
