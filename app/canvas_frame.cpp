@@ -87,6 +87,38 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
     boxes.add(x - reach, y - reach, x + reach + 1, y + reach + 1);
 }
 
+// Each box the frame is clipped to costs every drawing step that meets it a pass of its own,
+// a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
+// bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
+// under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
+double areaOf(const TxBox& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
+
+int mergeNearbyBoxes(TxBox* boxes, int count) {
+    constexpr double spareArea = 8192;
+    const double w = width();
+    const double h = height();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        const TxBox& b = boxes[i];
+        const TxBox cut{std::fmax(b.x0, 0), std::fmax(b.y0, 0), std::fmin(b.x1, w), std::fmin(b.y1, h)};
+        if (cut.x0 < cut.x1 && cut.y0 < cut.y1) boxes[kept++] = cut;
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (int i = 0; i < kept && !merged; ++i) {
+            for (int j = i + 1; j < kept && !merged; ++j) {
+                const TxBox both{std::fmin(boxes[i].x0, boxes[j].x0), std::fmin(boxes[i].y0, boxes[j].y0),
+                                 std::fmax(boxes[i].x1, boxes[j].x1), std::fmax(boxes[i].y1, boxes[j].y1)};
+                if (areaOf(both) > areaOf(boxes[i]) + areaOf(boxes[j]) + spareArea) continue;
+                boxes[i] = both;
+                boxes[j] = boxes[--kept];
+                merged = true;
+            }
+        }
+    }
+    return kept;
+}
+
 bool sameNotice(const CanvasNotice* a, const CanvasNotice* b) {
     if (a == nullptr || b == nullptr) return a == b;
     return a->generation == b->generation;
@@ -200,5 +232,5 @@ int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
     }
     if (!sameNotice(now.notice, before->notice))
         boxes.add(noticeLeft - 10, height() - 99, width() - 150, height());
-    return boxes.count();
+    return mergeNearbyBoxes(out, boxes.count());
 }

@@ -85,8 +85,10 @@ void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
 
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both
-// frames, and the pointer images, ring, buttons and notice that moved or changed. At most
-// canvasDamageCapacity boxes are written to `boxes`; returns how many.
+// frames, and the pointer images, ring, buttons and notice that moved or changed, each cut to
+// the canvas, and boxes close together drawn as one (each box costs every drawing step that
+// meets it a pass of its own). At most canvasDamageCapacity boxes are written to `boxes`;
+// returns how many.
 constexpr int canvasDamageCapacity = 16;
 int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
                       const CanvasButtons& buttons, TxBox* boxes);
