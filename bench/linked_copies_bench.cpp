@@ -26,6 +26,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <random>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -239,11 +240,16 @@ std::vector<double> pressToPeerPixel(const e2e::Display& hostDisplay,
     XProbe hand(hostDisplay.name());
     XProbe eye(joinDisplay.name());
     std::vector<double> times;
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<int> phase(0, 60'000);
     for (int i = 0; i < presses; ++i) {
         const int x = 40 + (i % 10) * 30;
         const int y = 60 + (i / 10) * 30 % 400;
         hand.movePointer(x, y);
         std::this_thread::sleep_for(60ms);  // the pointer image settles on the other side
+        // Pressed at a random moment of the frame: a fixed cadence would lock the presses to
+        // one phase of the lock-step, and the median would be that phase's, not the typical.
+        std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
         if (eye.pixel(400 + x - 1, y - 1) != 0x000000ul) continue;  // already drawn there
         hand.setLeftButton(true);
         const auto pressed = Clock::now();
