@@ -12,6 +12,9 @@ using raster::detail::cutCoordinate;
 using raster::detail::CutBox;
 using raster::detail::kCoordLimit;
 
+// Input boxes a region has room for from the first time it is set.
+constexpr int kReservedBoxes = 32;
+
 }  // namespace
 
 bool canvasShapeOfBox(double x0, double y0, double x1, double y1, CanvasShape& shape) {
@@ -40,6 +43,16 @@ bool canvasShapeOfBlock(double x, double y, double width, double height, CanvasS
 }
 
 void CanvasClipRegion::set(const TxBox* boxes, int count, int width, int height) {
+    // Room for the most boxes a region of this many (or, at the least, of kReservedBoxes) can
+    // come to, made the first time: a frame's region may grow past any before it without
+    // allocating. n boxes make at most 2n - 1 bands of at most n boxes each.
+    const std::size_t n = std::size_t(std::max(count, kReservedBoxes));
+    if (cut_.capacity() < n) {
+        cut_.reserve(n);
+        edges_.reserve(2 * n);
+        band_.reserve(n);
+        boxes_.reserve(2 * n * n);
+    }
     whole_ = false;
     boxes_.clear();
     cut_.clear();

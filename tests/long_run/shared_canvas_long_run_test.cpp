@@ -17,12 +17,7 @@
 #include <string>
 
 #include "long_run_canvas.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLO_HAS_MALLOC_HOOKS 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
-#endif
+#include "support/malloc_hooks.h"
 
 namespace {
 

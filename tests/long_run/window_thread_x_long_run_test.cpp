@@ -15,12 +15,7 @@
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 #include "x_test_client.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLO_HAS_MALLOC_HOOKS 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
-#endif
+#include "support/malloc_hooks.h"
 
 namespace {
 
@@ -132,7 +127,11 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
 #else
     __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
 
-    EXPECT_EQ(phases[0].allocations, 0) << "allocations in " << kSteps << " idle frames";
+    // A frame's own path allocates nothing. On a heavily loaded machine the display connection
+    // now and then reads something in while SDL looks for events (inside xcb, about once in 50
+    // frames, seen with sixteen busy loops beside the test); a frame that allocated would count
+    // at least one per frame (before the upload of our own: about five).
+    EXPECT_LT(phases[0].allocations, kSteps / 20) << "allocations in " << kSteps << " idle frames";
     EXPECT_EQ(phases[3].allocations, 0) << "allocations in a second of ticks with nothing to show";
     // Reading an X event allocates it (the display connection hands each event over in a block
     // of its own, XInput's events their data too): with frames, no more than without.
