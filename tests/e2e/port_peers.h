@@ -10,42 +10,12 @@
 #include <string>
 
 #include "harness.h"
+#include "quillo_screens.h"
 
 namespace e2e {
 
-inline const Pixel kButtonFace{199, 199, 199};
-inline const Pixel kHoverFace{160, 160, 0};
-inline const Pixel kGreenText{100, 200, 150};  // headings, separators, texts
-inline const Pixel kConsoleGrey{192, 192, 192};
-
-inline bool menuShown(const Screenshot& shot) {
-    for (int top : {100, 160, 220, 280}) {
-        const Pixel face = shot.pixel(301, top + 3);
-        if (!near(face, kButtonFace) && !near(face, kHoverFace)) return false;
-        if (shot.pixel(299, top + 3) != Pixel{}) return false;
-    }
-    return true;
-}
-
-inline bool waitingTextShown(const Screenshot& shot) {
-    return !menuShown(shot) && shot.count(100, 250, 700, 350, kGreenText, 30) > 100;
-}
-
-inline bool promptShown(const Screenshot& shot) {
-    return !menuShown(shot) && shot.count(0, 0, 100, 24, kConsoleGrey, 40) > 10;
-}
-
-// The two panes with their separators, the palette and the buttons.
-inline bool canvasShown(const Screenshot& shot) {
-    return near(shot.pixel(400, 250), kGreenText) && near(shot.pixel(200, 500), kGreenText) &&
-           shot.pixel(25, 550) == Pixel{255, 255, 255} && shot.pixel(75, 550) == Pixel{255, 0, 0} &&
-           near(shot.pixel(790, 510), kButtonFace, 40);
-}
-
-inline bool endingShown(const Screenshot& shot) {
-    return shot.pixel(75, 550) == Pixel{} && shot.pixel(400, 250) == Pixel{} &&
-           shot.count(100, 260, 700, 340, kGreenText, 40) > 200;
-}
+// How the screens look: the one set of checks every test that drives whole copies shares.
+using namespace screens;
 
 // A fresh working directory in artifactDir(): windowed settings and the two pictures.
 inline std::filesystem::path workDirectory(const std::string& name) {
@@ -63,16 +33,6 @@ inline bool comesToShow(const Window& window, const std::function<bool(const Scr
                         Duration timeout = 10s) {
     const auto shot = window.captureUntil(shown, timeout);
     return shot && shown(*shot);
-}
-
-// Presses at (x, y) and holds until the screen shows `next`, then lets go.
-inline bool pressUntil(const Display& display, const Window& window, int x, int y,
-                       const std::function<bool(const Screenshot&)>& next) {
-    window.moveMouse(x, y);
-    display.mouseDown();
-    const auto shot = window.captureUntil(next, 10s);
-    display.mouseUp();
-    return shot && next(*shot);
 }
 
 // The program on a display, past the splash (Escape hurries it) and showing the menu.

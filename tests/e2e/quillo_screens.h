@@ -57,6 +57,12 @@ inline bool canvasShown(const Screenshot& shot) {
            near(shot.pixel(790, 510), buttonFace, 40);
 }
 
+// "Client disconnected" alone on a black canvas.
+inline bool endingShown(const Screenshot& shot) {
+    return shot.pixel(75, 550) == black && shot.pixel(400, 250) == black &&
+           shot.count(100, 260, 700, 340, green, 40) > 200;
+}
+
 // Pixels that are not black in the box [x0, x1) x [y0, y1).
 inline int inkIn(const Screenshot& shot, int x0, int y0, int x1, int y1) {
     int ink = 0;
