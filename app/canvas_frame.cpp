@@ -11,9 +11,6 @@ namespace {
 
 constexpr COLORREF black = 0x000000;
 constexpr COLORREF textColor = 0x96C864;
-constexpr const char* noticeFace = "Arial";
-constexpr int noticeHeight = 16;
-constexpr int noticeLeft = 410;  // right of the palette and its black column
 constexpr int pointerImageSide = 11;
 
 int width() { return txGetExtent().x; }
@@ -46,10 +43,10 @@ void showOwnPane(HDC ownPane) {
 }
 
 void drawNotice(const CanvasNotice& notice) {
-    txSelectFont(noticeFace, noticeHeight, 0, 0, false, false, false);
+    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
     txSetColor(textColor);
-    txTextOut(noticeLeft, height() - 88, notice.first.c_str());
-    txTextOut(noticeLeft, height() - 66, notice.second.c_str());
+    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
+    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
 }
 
 // --- Damage: the boxes a change of the scene can reach, each with a pixel to spare ----------
@@ -125,6 +122,9 @@ bool sameNotice(const CanvasNotice* a, const CanvasNotice* b) {
 }
 
 }  // namespace
+
+// The buttons start at x = W - 150.
+int canvasNoticeRoom() { return width() - 150 - 8 - canvasNoticeLeft; }
 
 bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) {
     const bool onCanvas = previous.x >= 0 && previous.y >= 0 && previous.x < width() &&
@@ -231,6 +231,6 @@ int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
                   double(button.y) + button.height);
     }
     if (!sameNotice(now.notice, before->notice))
-        boxes.add(noticeLeft - 10, height() - 99, width() - 150, height());
+        boxes.add(canvasNoticeLeft - 10, height() - 99, width() - 150, height());
     return mergeNearbyBoxes(out, boxes.count());
 }

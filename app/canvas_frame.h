@@ -27,6 +27,13 @@ struct CanvasNotice {
     int generation = 0;  // counts the notices made, so a new one with the same text still shows
 };
 
+// Where the bottom bar shows a notice: its font, its left edge (right of the palette and its
+// black column), and the width its lines are fitted to so they stay clear of the buttons.
+constexpr const char* canvasNoticeFace = "Arial";
+constexpr int canvasNoticeHeight = 16;
+constexpr int canvasNoticeLeft = 410;
+int canvasNoticeRoom();
+
 struct CanvasScene {
     // This frame's part of each stroke runs from its state in the frame before to its state now
     // (see canvasStrokeJoins). The friend's states are its messages; placed W / 2 to the right.

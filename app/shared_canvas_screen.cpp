@@ -59,26 +59,19 @@ std::string fittedText(const std::string& kept, const std::string& text, int max
 }
 
 constexpr auto noticeTime = std::chrono::seconds(2);
-constexpr const char* noticeFace = "Arial";
-constexpr int noticeHeight = 16;
-constexpr int noticeLeft = 410;  // as the frame places the notice
-
-// The room between the notice's left edge and the buttons (x >= W - 150).
-int noticeRoom() { return width() - 150 - 8 - noticeLeft; }
-
 // The notice saying where the picture went, or why not; replaces `notice` for the next two
 // seconds.
 void makeNotice(const SavedPicture& saved, CanvasNotice& notice,
                 std::chrono::steady_clock::time_point& until) {
-    txSelectFont(noticeFace, noticeHeight, 0, 0, false, false, false);
+    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
     if (saved.saved) {
         const std::string shown = pathForPeople(saved.path);
         const std::size_t slash = shown.rfind('/');
-        notice.first = fittedText("Saved in ", shown.substr(0, slash + 1), noticeRoom());
-        notice.second = fittedText("", shown.substr(slash + 1), noticeRoom());
+        notice.first = fittedText("Saved in ", shown.substr(0, slash + 1), canvasNoticeRoom());
+        notice.second = fittedText("", shown.substr(slash + 1), canvasNoticeRoom());
     } else {
         notice.first = "Not saved:";
-        notice.second = fittedText("", saved.why, noticeRoom());
+        notice.second = fittedText("", saved.why, canvasNoticeRoom());
     }
     ++notice.generation;
     until = std::chrono::steady_clock::now() + noticeTime;
