@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "kit/canvas_damage.h"
+#include "kit/clock.h"
 #include "kit/console.h"
 #include "kit/kit_state.h"
 #include "kit/window_thread.h"
@@ -24,6 +25,7 @@ struct FrameSlot {
     long count = 0;
     long handedOver = 0;
     long long pixelsHandedOver = 0;
+    std::int64_t lastHandOverUs = 0;  // on the kit's clock
     // Scratch, kept to spare allocations: which pixel rows the console covers, and the frame's
     // rows there before they are drawn again.
     std::vector<char> underConsole;
@@ -156,6 +158,7 @@ void kitPresentLocked() {
         if (written > 0) {
             ++s.handedOver;
             s.pixelsHandedOver += written;
+            s.lastHandOverUs = kitclock::nowUs();
             wake = true;
         }
     }
@@ -204,6 +207,12 @@ long kitFramesHandedOver() {
     FrameSlot& s = slot();
     std::lock_guard<std::mutex> guard(s.mutex);
     return s.handedOver;
+}
+
+std::int64_t kitLastHandOverUs() {
+    FrameSlot& s = slot();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    return s.lastHandOverUs;
 }
 
 long long kitPixelsHandedOver() {

@@ -9,6 +9,7 @@
 // copied and the console drawn over it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,8 @@ long kitPresentationCount();
 // they marked as changed in all.
 long kitFramesHandedOver();
 long long kitPixelsHandedOver();
+// When the window was last handed new pixels, on the kit's clock (kit/clock.h).
+std::int64_t kitLastHandOverUs();
 
 // The reference frame for the canvas and console as they are now; the caller holds the kit's
 // lock.

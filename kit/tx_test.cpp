@@ -142,6 +142,7 @@ std::vector<COLORREF> presentedFrame() { return kitPresentedFrame(); }
 long presentationCount() { return kitPresentationCount(); }
 long framesHandedOver() { return kitFramesHandedOver(); }
 long long pixelsHandedOver() { return kitPixelsHandedOver(); }
+long long lastHandOverUs() { return kitLastHandOverUs(); }
 
 std::vector<COLORREF> referenceFrame() {
     EnterCriticalSection(&kit().lock);

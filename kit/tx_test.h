@@ -40,6 +40,9 @@ long presentationCount();
 // and how many pixels they handed over in all.
 long framesHandedOver();
 long long pixelsHandedOver();
+// When the last of those presentations was made, in microseconds on the kit's clock (the
+// virtual one when it is on).
+long long lastHandOverUs();
 // What a presentation now must show: the whole canvas with the console drawn over it, made
 // the plain way (the reference for the presented frame).
 std::vector<COLORREF> referenceFrame();

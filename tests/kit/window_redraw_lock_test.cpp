@@ -117,39 +117,22 @@ TEST(WindowRedrawLock, ReleasesToZeroArePacedOnTheRealClock) {
     EXPECT_GE(elapsedMs(start), 190);
 }
 
-// The wait for the deadline comes after the presentation: a finished frame is on show while its
-// release still waits, so pacing never holds back what the user sees.
+// The wait for the deadline comes after the presentation: a finished frame is handed to the
+// window before its release waits, so pacing never holds back what the user sees.
 TEST(WindowRedrawLock, AReleasedFrameIsOnShowBeforeTheReleaseReturns) {
-    txtest::useVirtualClock(false);
-    std::atomic<COLORREF> awaited{CLR_INVALID};
-    std::atomic<bool> returned{false};
-    std::atomic<int> seenEarly{0};
-    std::atomic<bool> stop{false};
-    std::thread watcher([&] {
-        COLORREF last = CLR_INVALID;
-        while (!stop) {
-            const COLORREF wanted = awaited;
-            if (wanted != last && txtest::presentedPixel(400, 300) == wanted) {
-                if (!returned) ++seenEarly;
-                last = wanted;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    constexpr int frames = 10;
-    for (int frame = 0; frame <= frames; ++frame) {
+    txtest::useVirtualClock(true);
+    for (int frame = 0; frame < 5; ++frame) {
         txRaiseRedrawLock();
-        const COLORREF color = frame % 2 ? 0x204060 : 0x604020;
-        paintAll(color);
-        returned = false;
-        awaited = frame == 0 ? CLR_INVALID : color;  // the first release only sets the grid
+        paintAll(frame % 2 ? 0x204060 : 0x604020);
+        const std::int64_t finished = kitclock::nowUs();
         txReleaseRedrawLock();
-        returned = true;
+        if (frame == 0) continue;  // the first release only sets the grid
+        // The virtual clock moves only in the release's wait: handed over at `finished`, and
+        // the release then waited about a frame.
+        EXPECT_EQ(txtest::lastHandOverUs(), finished) << "frame " << frame;
+        EXPECT_GT(kitclock::nowUs() - finished, 5000) << "frame " << frame;
     }
-    stop = true;
-    watcher.join();
-    // About 10 ms to see each frame before its release returns; a loaded machine may miss some.
-    EXPECT_GE(seenEarly.load(), frames / 2);
+    txtest::useVirtualClock(false);
 }
 
 TEST(WindowRedrawLock, PacingIsSkippedOnTheVirtualClock) {
