@@ -160,6 +160,8 @@ TEST_F(LongRun, HostilePeerIsAnsweredEveryRoundAndMemoryStaysFlat) {
     static char burst[1 << 16];
     ASSERT_GT(receiveSome(got, sizeof got, 5000), 0u);
 
+    const std::string closeNoticePrefix = "Connection closed";
+    bool afterNoticePrefix = false;
     long frames = 0;
     long startKb = 0;
     const auto began = std::chrono::steady_clock::now();
@@ -167,6 +169,12 @@ TEST_F(LongRun, HostilePeerIsAnsweredEveryRoundAndMemoryStaysFlat) {
         if (round == 500) startKb = residentKb();  // after the first rounds have warmed up
         int kind = 0;
         const std::size_t length = hostileRound(random, burst, sizeof burst, kind);
+        // "Connection closed" and a next round that begins with a line break are, when the
+        // screen reads both at once, the whole close notice: a peer that ends the link. This
+        // peer never ends it, so the break becomes a space.
+        if (afterNoticePrefix && burst[0] == '\n') burst[0] = ' ';
+        afterNoticePrefix = length == closeNoticePrefix.size() &&
+                            std::memcmp(burst, closeNoticePrefix.data(), length) == 0;
         if (kind == 4) {
             for (std::size_t i = 0; i < length; ++i) sendAll(burst + i, 1);
         } else {
