@@ -26,6 +26,13 @@ struct Console {
     bool released = false;
     bool lineReadWaiting = false;
     std::uint64_t version = 0;  // bumped by every change to what the overlay draws
+    void (*listener)() = nullptr;
+
+    // What the overlay draws may have changed.
+    void changed() {
+        ++version;
+        if (listener != nullptr) listener();
+    }
 
     Console() { blank(); }
     void blank() {
@@ -83,20 +90,26 @@ Console& console() {
 
 }  // namespace
 
+void onChange(void (*listener)()) {
+    Console& c = console();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    c.listener = listener;
+}
+
 void write(const char* text) {
     if (text == nullptr) return;
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
     if (c.released) return;
     c.put(text);
-    ++c.version;
+    c.changed();
 }
 
 void clear() {
     Console& c = console();
     std::lock_guard<std::mutex> guard(c.mutex);
     c.blank();
-    ++c.version;
+    c.changed();
 }
 
 bool readLine(char* buffer, int size) {
@@ -105,10 +118,10 @@ bool readLine(char* buffer, int size) {
     std::string line;
     bool ended = false;
     c.lineReadWaiting = true;
-    ++c.version;
+    c.changed();
     for (;;) {
         // Whatever the last round echoed is drawn from now on.
-        ++c.version;
+        c.changed();
         const int typed = c.take(held);
         if (typed < 0) {
             ended = true;
@@ -131,7 +144,7 @@ bool readLine(char* buffer, int size) {
         c.put(static_cast<char>(typed));
     }
     c.lineReadWaiting = false;
-    ++c.version;
+    c.changed();
     if (buffer == nullptr || size < 1) return !ended;
     if (ended) line.clear();
     const std::size_t stored = std::min(line.size(), std::size_t(size - 1));
@@ -169,7 +182,7 @@ void release() {
         c.released = true;
         c.input.clear();
         c.blank();
-        ++c.version;
+        c.changed();
     }
     c.typed.notify_all();
 }

@@ -34,6 +34,10 @@ void discardInput();
 // The window thread: one typed character ('\n' Return, '\b' Backspace, 27 Escape).
 void pushInput(char c);
 
+// Calls `listener` after every change to what the console draws (null: none), with the
+// console's own lock held: it must be quick and must not call back into the console.
+void onChange(void (*listener)());
+
 // Detaches: input ends (waiting reads return), writes are dropped, nothing is drawn.
 void release();
 

@@ -41,6 +41,9 @@ enum class CanvasWrites {
 
 // Marks the whole canvas as touched; the caller holds the kit's lock.
 void kitTouchWholeCanvas();
+// At the end of every operation: what it drew while no frame was open (the redraw lock at 0)
+// is presented at the window thread's next tick. The caller holds the kit's lock.
+void kitShowDrawingOutsideFrames();
 
 // Runs the canvas-ready check for `operation`, then holds the kit's lock for the scope.
 class KitOperation {
@@ -52,6 +55,7 @@ public:
     }
     ~KitOperation() {
         if (writes_ == CanvasWrites::Unknown) kitTouchWholeCanvas();
+        kitShowDrawingOutsideFrames();
         LeaveCriticalSection(&kit().lock);
     }
     KitOperation(const KitOperation&) = delete;

@@ -8,6 +8,7 @@
 #include "kit/clock.h"
 #include "kit/console.h"
 #include "kit/kit_state.h"
+#include "kit/redraw_lock.h"
 #include "kit/window_thread.h"
 
 namespace {
@@ -164,6 +165,10 @@ void kitPresentLocked() {
     }
     touched.clear();
     if (wake) windowThreadWake();
+}
+
+void kitShowDrawingOutsideFrames() {
+    if (kitRedrawLockCountLocked() == 0 && !kitCanvasDamage().empty()) windowThreadPresentSoon();
 }
 
 bool kitShowPendingFrame(

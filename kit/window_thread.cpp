@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "kit/console.h"
 #include "kit/display_connection.h"
 #include "kit/kit_state.h"
 #include "kit/message_box.h"
@@ -57,6 +58,9 @@ struct ThreadState {
     std::atomic<bool> tearDown{true};  // take the window down when the loop ends
     std::atomic<Uint32> firstEvent{0};  // our SDL event types, 0 until registered
     std::atomic<Uint32> windowId{0};
+    // Something was drawn or written while no frame was open: the next tick presents it.
+    // Without one the thread sleeps until it is woken, with no tick at all.
+    std::atomic<bool> tickWanted{false};
 
     // The window thread sleeps in poll() on these two: `wakeFd` (an eventfd) is written by
     // the other threads when there is work (a frame, a job, an event of ours), `displayFd` is
@@ -206,6 +210,8 @@ bool setUp(bool fullScreen, int width, int height) {
     SDL_UpdateWindowSurface(window.sdlWindow);
     s.displayFd = displayConnectionOf(window.sdlWindow);
     SDL_StartTextInput();
+    // The console's writes outside a frame are shown on the next tick, as drawing is.
+    kitconsole::onChange(windowThreadPresentSoon);
     s.windowId = SDL_GetWindowID(window.sdlWindow);
     kit().ready = true;
     return true;
@@ -216,7 +222,9 @@ void showPendingFrame() {
     windowSurfaceShowPending(kitWindow().sdlWindow);
 }
 
-// While the redraw lock is released, the canvas is presented every 10 ms.
+// While the redraw lock is released, what was drawn is presented on the next tick of a 10 ms
+// grid: drawing outside a frame shows within 10 ms, and a screen that draws without the lock is
+// shown at most 100 times a second.
 void presentOnTick() {
     ThreadState& s = state();
     EnterCriticalSection(&kit().lock);
@@ -287,21 +295,35 @@ namespace {
 
 void runLoop() {
     ThreadState& s = state();
-    Uint64 nextTick = SDL_GetTicks64() + kFrameIntervalMs;
+    // The ticks keep to a grid 10 ms apart from the thread's start; the thread wakes for one
+    // only when a tick was asked for (windowThreadPresentSoon), so a program that presents its
+    // own frames, or draws nothing, costs the thread no wake-ups.
+    const Uint64 gridStart = SDL_GetTicks64();
+    auto nextGridTick = [&](Uint64 now) {
+        return gridStart + ((now - gridStart) / kFrameIntervalMs + 1) * kFrameIntervalMs;
+    };
+    bool tickDue = false;
+    Uint64 nextTick = 0;
     while (!s.quit) {
         SDL_Event event;
         while (!s.quit && SDL_PollEvent(&event) == 1) handle(event);
         runJobs();
-        if (SDL_GetTicks64() >= nextTick) {
+        const Uint64 now = SDL_GetTicks64();
+        if (!tickDue && s.tickWanted) {
+            tickDue = true;
+            nextTick = nextGridTick(now);
+        }
+        if (tickDue && now >= nextTick) {
+            tickDue = false;
+            // Cleared before the presentation looks: what is drawn after this asks anew.
+            s.tickWanted = false;
             presentOnTick();
-            // On the 10 ms grid, unless the thread fell a whole tick behind.
-            nextTick += kFrameIntervalMs;
-            if (nextTick <= SDL_GetTicks64()) nextTick = SDL_GetTicks64() + kFrameIntervalMs;
         }
         showPendingFrame();
         if (s.quit) break;
-        const Uint64 now = SDL_GetTicks64();
-        waitForWork(now >= nextTick ? 0 : int(nextTick - now));
+        if (!tickDue && s.tickWanted) continue;  // asked for while presenting
+        const Uint64 later = SDL_GetTicks64();
+        waitForWork(!tickDue ? -1 : later >= nextTick ? 0 : int(nextTick - later));
     }
 }
 
@@ -433,6 +455,10 @@ void windowThreadWake() {
         // The counter is full: the thread is awake anyway.
     }
 #endif
+}
+
+void windowThreadPresentSoon() {
+    if (!state().tickWanted.exchange(true)) windowThreadWake();
 }
 
 std::uint32_t windowThreadWindowId() { return state().windowId; }

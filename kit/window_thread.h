@@ -45,11 +45,15 @@ bool windowThreadRun(const std::function<void()>& job);
 void windowThreadFence();
 // Wakes the window thread: a new frame waits to be shown.
 void windowThreadWake();
+// Asks for the canvas to be presented at the window thread's next 10 ms tick, for what is
+// drawn or written while no frame is open (the redraw lock at 0). Cheap once asked: the
+// thread is woken only by the first ask after a tick.
+void windowThreadPresentSoon();
 // The SDL id of the canvas window (0 before it is up), for events made by the test seam.
 std::uint32_t windowThreadWindowId();
 
 // Window thread: pumps SDL's events, then sleeps until another thread wakes the thread, the
-// display sends something, or timeoutMs has passed. A box's own loop waits here rather than in
+// display sends something, or timeoutMs has passed (never, when it is negative). A box's own loop waits here rather than in
 // SDL_WaitEventTimeout: while SDL waits, another thread's SDL_PushEvent wakes it with an X event
 // sent to one of its windows, and a box's window may be destroyed before that event reaches the
 // X server, whose error would end the process.

@@ -65,15 +65,33 @@ TEST(WindowRedrawLock, RaiseAndReleasePresentAtOnceAndTheCountBalances) {
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
-TEST(WindowRedrawLock, ReleasedLockPresentsEveryTenMilliseconds) {
+TEST(WindowRedrawLock, ReleasedLockPresentsWhatIsDrawnOnTenMillisecondTicksAndIdlesOtherwise) {
     ASSERT_EQ(txtest::redrawLockCount(), 0);
-    paintAll(0xFF0000);
-    const long before = txtest::presentationCount();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Drawing all the time with the lock released: shown on each tick, not on each operation.
+    const long handedBefore = txtest::framesHandedOver();
+    const auto began = std::chrono::steady_clock::now();
+    COLORREF last = 0;
+    for (int step = 0; elapsedMs(began) < 200; ++step) {
+        last = 0x010000u * COLORREF(step % 200 + 1);
+        paintRows(0, 1, last);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Ideally 20; the sanitised build and a busy machine leave a wide margin.
-    EXPECT_GE(txtest::presentationCount() - before, 5);
-    EXPECT_LE(txtest::presentationCount() - before, 21);
-    EXPECT_EQ(txtest::presentedPixel(799, 599), 0xFF0000u);
+    const long handed = txtest::framesHandedOver() - handedBefore;
+    EXPECT_GE(handed, 5);
+    EXPECT_LE(handed, 22);
+    // The last drawing is shown by the next tick.
+    const auto stopped = std::chrono::steady_clock::now();
+    while (txtest::presentedPixel(799, 0) != last && elapsedMs(stopped) < 1000) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(txtest::presentedPixel(799, 0), last);
+
+    // Nothing drawn: no tick presents anything.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const long idleBefore = txtest::presentationCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(txtest::presentationCount(), idleBefore);
 }
 
 TEST(WindowRedrawLock, AFrameComposedUnderTheLockNeverShowsHalfDone) {
