@@ -268,8 +268,10 @@ void handle(const SDL_Event& event) {
 }
 
 // Sleeps until another thread wakes the window thread, the display sends something, or
-// timeoutMs has passed. Events the display connection has already read must be handled first:
-// poll() would not see them.
+// timeoutMs has passed; what the display sent is in SDL's queue afterwards. Events the display
+// connection has already read must be handled first: poll() would not see them. Each pump
+// costs a read of the connection that mostly finds nothing, so there is one before the sleep
+// and one after it only when the display woke the thread.
 void waitForWork(int timeoutMs) {
 #ifdef _WIN32
     // Leaves the event in the queue for the loop's own polling.
@@ -279,12 +281,21 @@ void waitForWork(int timeoutMs) {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     pollfd sources[2] = {{s.wakeFd, POLLIN, 0}, {s.displayFd, POLLIN, 0}};
-    poll(sources, s.displayFd >= 0 ? 2 : 1, timeoutMs);
-    std::uint64_t wakes = 0;
-    if (read(s.wakeFd, &wakes, sizeof wakes) < 0) {
-        // Nothing was written: woken by the display or the time-out.
+    const int displays = s.displayFd >= 0 ? 1 : 0;
+    if (poll(sources, nfds_t(1 + displays), timeoutMs) <= 0) return;
+    if ((sources[0].revents & POLLIN) != 0) {
+        std::uint64_t wakes = 0;
+        if (read(s.wakeFd, &wakes, sizeof wakes) < 0) {
+            // Another wait took the wake first.
+        }
     }
+    if (displays != 0 && sources[1].revents != 0) SDL_PumpEvents();
 #endif
+}
+
+// The events SDL has queued, without pumping the display again for each (SDL_PollEvent does).
+bool takeQueuedEvent(SDL_Event& event) {
+    return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
 }
 
 }  // namespace
@@ -306,7 +317,7 @@ void runLoop() {
     Uint64 nextTick = 0;
     while (!s.quit) {
         SDL_Event event;
-        while (!s.quit && SDL_PollEvent(&event) == 1) handle(event);
+        while (!s.quit && takeQueuedEvent(event)) handle(event);
         runJobs();
         const Uint64 now = SDL_GetTicks64();
         if (!tickDue && s.tickWanted) {
