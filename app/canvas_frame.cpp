@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/canvas_frame_steps.h"
 #include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 #include "app/shared_picture.h"
@@ -9,45 +10,7 @@
 
 namespace {
 
-constexpr COLORREF black = 0x000000;
-constexpr COLORREF textColor = 0x96C864;
-constexpr int pointerImageSide = 11;
-
-int width() { return txGetExtent().x; }
-int height() { return txGetExtent().y; }
-
-// The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
-// the states place it. A radius that is not a number of pixels stamps nothing.
-void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX) {
-    if (!current.down || !std::isfinite(current.radius)) return;
-    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    txStrokeBand(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius);
-}
-
-// The brush ring: the outline of the dot a stroke would stamp at the pointer.
-void drawBrushRing(int x, int y, float radius) {
-    const double below = std::ceil(radius);
-    const double above = std::floor(radius);
-    txEllipse(x - below, y - below, x + above, y + above);
-}
-
-// The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
-// position this far off the canvas draws nothing anyway.
-int pointerImagePlace(double v) {
-    constexpr double farOff = 1 << 20;
-    return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
-}
-
-void showOwnPane(HDC ownPane) {
-    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
-}
-
-void drawNotice(const CanvasNotice& notice) {
-    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
-    txSetColor(textColor);
-    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
-    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
-}
+using namespace canvasframe;
 
 // --- Damage: the boxes a change of the scene can reach, each with a pixel to spare ----------
 
@@ -64,15 +27,11 @@ private:
     int count_ = 0;
 };
 
-// What a frame's part of a stroke can cover: both dots' boxes and all between them.
+// What a frame's part of a stroke can cover, as the kit draws it (held far off the canvas).
 void addStroke(Boxes& boxes, const StrokeState& previous, const StrokeState& current,
                double offsetX) {
-    if (!current.down || !std::isfinite(current.radius)) return;
-    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    const double reach = std::ceil(std::fabs(double(current.radius))) + 1;
-    boxes.add(offsetX + std::fmin(from.x, current.x) - reach, std::fmin(from.y, current.y) - reach,
-              offsetX + std::fmax(from.x, current.x) + reach + 1,
-              std::fmax(from.y, current.y) + reach + 1);
+    const StrokeReach reach = strokeReach(previous, current, offsetX);
+    if (reach.draws) boxes.add(reach.box.x0, reach.box.y0, reach.box.x1, reach.box.y1);
 }
 
 void addPointerImage(Boxes& boxes, int x, int y) {
@@ -88,7 +47,6 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 // a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
 // bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
 // under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
-double areaOf(const TxBox& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
 
 int mergeNearbyBoxes(TxBox* boxes, int count) {
     constexpr double spareArea = 8192;

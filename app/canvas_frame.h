@@ -90,6 +90,16 @@ struct CanvasButtons {
 void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
                      CanvasButtons& buttons);
 
+// The frame drawCanvasFrame draws, the same pixels on the canvas and in both panes, drawn only
+// inside `damage` (damageCount boxes as txClipCanvas takes them; null: the whole canvas) as
+// drawCanvasFrame clipped to it would draw, but writing each pixel about once: the canvas is
+// not cleared where a pane is shown, a stroke is drawn only where its pixels last, a pane is
+// stored back only where its stroke reached, and is not shown where its stroke covers it whole.
+// The panes must be (W / 2 + 1) x (H - 99), as the screen makes them. Leaves the canvas
+// unclipped, and the colours and the font as drawCanvasFrame does (also when nothing is drawn).
+void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                           CanvasButtons& buttons, const TxBox* damage, int damageCount);
+
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both
 // frames, and the pointer images, ring, buttons and notice that moved or changed, each cut to
