@@ -102,10 +102,12 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
 
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both
-// frames, and the pointer images, ring, buttons and notice that moved or changed, each cut to
-// the canvas, and boxes close together drawn as one (each box costs every drawing step that
-// meets it a pass of its own). At most canvasDamageCapacity boxes are written to `boxes`;
-// returns how many.
+// frames where their pixels last (none for a side whose stroke covers all that in one colour
+// in both frames, as a huge brush held still does), and the pointer images, ring, buttons and
+// notice that moved or changed, each cut to the canvas, and boxes close together drawn as one
+// (each box costs every drawing step that meets it a pass of its own). At most
+// canvasDamageCapacity boxes are written to `boxes` (more would be: the whole canvas); returns
+// how many.
 constexpr int canvasDamageCapacity = 16;
 int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
                       const CanvasButtons& buttons, TxBox* boxes);

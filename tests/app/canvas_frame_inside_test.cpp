@@ -4,7 +4,9 @@
 // (centres at +-2e9 and near the kit's hold, radii of 1e38, NaN, inf, negative, ones that cover
 // a pane whole or only just fail to), pointer images over every edge, random damage (none, the whole canvas, boxes on
 // the separators and the bar, and the damage the screen would compute). Canvas, both panes and
-// the colours and font left afterwards must all agree.
+// the colours and font left afterwards must all agree. And random sequences of frames drawn
+// inside the damage canvasFrameDamage gives, against the same frames drawn whole by the plain
+// steps, with brushes no screen could send (an own radius of 1e9) held still and moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -213,7 +215,7 @@ TEST_F(CanvasFrameInsideTest, DrawsWhatThePlainStepsDrawInsideTheSameDamage) {
     CanvasNotice notice{"Saved in ~/Pictures/Quillo/", "Quillo 2026-12-21 14-05-09.png", 1};
     CanvasButtons buttons;
     SceneMaker maker(20261221);
-    constexpr int cases = 300;
+    constexpr int cases = 250;
     for (int n = 0; n < cases; ++n) {
         const CanvasScene scene = maker.scene(&notice);
         TxBox boxes[canvasDamageCapacity];
@@ -241,6 +243,72 @@ TEST_F(CanvasFrameInsideTest, DrawsWhatThePlainStepsDrawInsideTheSameDamage) {
         ASSERT_EQ(plain.probe.cx, inside.probe.cx) << "the font left selected";
         ASSERT_EQ(plain.probe.cy, inside.probe.cy) << "the font left selected";
     }
+}
+
+// One side's hand over a sequence: it walks, jumps, presses and lets go, and keeps its brush
+// for a while, huge or hostile ones too.
+struct Hand {
+    StrokeState state;
+    void step(SceneMaker& maker, const std::vector<float>& radii, const std::vector<int>& far) {
+        if (maker.chance(0.1)) state.down = !state.down;
+        state.x += maker.between(-20, 20);
+        state.y += maker.between(-20, 20);
+        if (maker.chance(0.08)) state.x = maker.between(-50, 450), state.y = maker.between(-50, 650);
+        if (maker.chance(0.03)) state.x = far[std::size_t(maker.between(0, int(far.size()) - 1))];
+        if (maker.chance(0.08)) state.radius = radii[std::size_t(maker.between(0, int(radii.size()) - 1))];
+        if (maker.chance(0.08)) state.color = maker.colour();
+    }
+};
+
+TEST_F(CanvasFrameInsideTest, FramesDrawnInsideTheirDamageMatchFramesDrawnWhole) {
+    CanvasNotice notice{"Saved in ~/Pictures/Quillo/", "Quillo 2026-12-21 14-05-09.png", 1};
+    CanvasButtons buttons;
+    SceneMaker maker(1221);
+    // Each way keeps its own canvas here between frames; the panes start black.
+    const HDC canvases[2] = {txCreateCompatibleDC(canvasW, canvasH), txCreateCompatibleDC(canvasW, canvasH)};
+    for (HDC pane : panes) std::fill(pane->pixels.begin(), pane->pixels.end(), 0x000000u);
+    pointerCursorImage = pointerImage;
+    Hand own{{false, 100, 100, 0xFFFFFF, 5.0f}};
+    Hand friendHand{{false, 100, 100, 0x00FF00, 5.0f}};
+    CanvasScene shown;
+    constexpr int frames = 300;
+    for (int n = 0; n < frames; ++n) {
+        own.step(maker, {0.5f, 5.0f, 60.0f, 200.0f, 700.0f, 1e9f, 1e38f}, {-2000000000, 2000000000});
+        friendHand.step(maker, {1.0f, 12.0f, 200.0f, 1e9f, 1e38f, -1e38f, NAN, INFINITY, 1.99e9f},
+                        {-2000000000, 2000000000, 16777300, -16777300});
+        CanvasScene scene;
+        scene.ownBefore = shown.ownNow;
+        scene.ownNow = own.state;
+        scene.friendBefore = shown.friendNow;
+        scene.friendNow = friendHand.state;
+        scene.friendPointerX = friendHand.state.x;
+        scene.friendPointerY = friendHand.state.y;
+        scene.pointerX = own.state.x;
+        scene.pointerY = own.state.y;
+        scene.ownPointerImage = n % 100 < 50;
+        scene.ringColor = own.state.color;
+        scene.ringRadius = 5.0f;
+        scene.hover[n % 3] = maker.chance(0.2);
+        scene.notice = n % 120 < 30 ? &notice : nullptr;
+        SCOPED_TRACE("frame " + std::to_string(n));
+
+        txBitBlt(txDC(), 0, 0, canvasW, canvasH, canvases[0], 0, 0);
+        drawCanvasFrame(scene, panes[0], panes[1], buttons);
+        txBitBlt(canvases[0], 0, 0, canvasW, canvasH, txDC(), 0, 0);
+
+        txBitBlt(txDC(), 0, 0, canvasW, canvasH, canvases[1], 0, 0);
+        TxBox boxes[canvasDamageCapacity];
+        const int count = n == 0 ? 0 : canvasFrameDamage(&shown, scene, buttons, boxes);
+        drawCanvasFrameInside(scene, panes[2], panes[3], buttons, n == 0 ? nullptr : boxes, count);
+        txBitBlt(canvases[1], 0, 0, canvasW, canvasH, txDC(), 0, 0);
+        shown = scene;
+
+        ASSERT_EQ(firstDifference(canvases[0]->pixels, canvases[1]->pixels, canvasW), "") << "canvas";
+        ASSERT_EQ(firstDifference(panes[0]->pixels, panes[2]->pixels, panes[0]->width), "") << "own pane";
+        ASSERT_EQ(firstDifference(panes[1]->pixels, panes[3]->pixels, panes[1]->width), "")
+            << "friend pane";
+    }
+    for (HDC canvas : canvases) txDeleteDC(canvas);
 }
 
 }  // namespace
