@@ -1,8 +1,9 @@
 // One frame of the shared canvas as pixels: everything the frame shows is drawn from a scene
 // (the strokes of the frame, the pointers, the brush ring, the buttons' hover, the notice) and
-// the two panes, so that a frame can be drawn in full, or only inside the boxes where it can
-// differ from the frame before (canvasFrameDamage) with the same steps clipped to them. Drawn
-// either way, the canvas comes out the same pixel for pixel.
+// the two panes, so that a frame can be drawn in full by plain steps (drawCanvasFrame), or only
+// inside the boxes where it can differ from the frame before (canvasFrameDamage) by steps that
+// write each pixel about once (drawCanvasFrameInside). Drawn either way, the canvas and the
+// panes come out the same pixel for pixel.
 #pragma once
 
 #include <string>

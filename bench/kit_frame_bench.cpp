@@ -296,6 +296,8 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 //   own, peer    the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
 //   dots         dots drawn into both panes before the frames (a frame never replays them)
 //   still        1: nobody moves or draws, so nothing changes: the frame's fixed overhead
+//   recolour     1: both brushes change colour every frame, so a huge one changes its whole pane
+//                   (0: a huge brush held in one colour leaves its pane as it was)
 // Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
 enum class FramePath { PlainWhole, Inside, InsideWhole, PlainClipped };
 
@@ -306,6 +308,7 @@ struct FrameArgs {
     float peerRadius;
     int dots;
     bool still;
+    bool recolour;
 };
 
 FrameArgs frameArgs(const benchmark::State& state) {
@@ -313,7 +316,8 @@ FrameArgs frameArgs(const benchmark::State& state) {
         return code == 0 ? 5.0f : float(std::pow(10.0, double(code)));
     };
     return {state.range(0) != 0, FramePath(state.range(1)), radius(state.range(2)),
-            radius(state.range(3)), int(state.range(4)), state.range(5) != 0};
+            radius(state.range(3)), int(state.range(4)), state.range(5) != 0,
+            state.range(6) != 0};
 }
 
 struct FrameScene {
@@ -355,9 +359,10 @@ struct FrameScene {
         if (!a.still) ++step;
         CanvasScene now;
         now.ownBefore = shown.ownNow;
-        now.ownNow = StrokeState{!a.still, x, y, 0xFFFFFF, a.ownRadius};
+        const bool odd = a.recolour && step % 2 == 1;
+        now.ownNow = StrokeState{!a.still, x, y, odd ? 0x0000FFu : 0xFFFFFFu, a.ownRadius};
         now.friendBefore = shown.friendNow;
-        now.friendNow = StrokeState{!a.still, x, y, 0x00FF00, a.peerRadius};
+        now.friendNow = StrokeState{!a.still, x, y, odd ? 0xFF0000u : 0x00FF00u, a.peerRadius};
         now.friendPointerX = x;
         now.friendPointerY = y;
         now.pointerX = x;
@@ -400,23 +405,29 @@ void BM_SharedCanvasFrame(benchmark::State& state) {
     if (!a.present) txReleaseRedrawLock();
 }
 BENCHMARK(BM_SharedCanvasFrame)
-    ->ArgNames({"present", "path", "own", "peer", "dots", "still"})
-    ->Args({0, 0, 0, 0, 0, 0})
-    ->Args({0, 2, 0, 0, 0, 0})
-    ->Args({0, 1, 0, 0, 0, 0})
-    ->Args({0, 3, 0, 0, 0, 0})
-    ->Args({1, 0, 0, 0, 0, 0})
-    ->Args({1, 2, 0, 0, 0, 0})
-    ->Args({1, 1, 0, 0, 0, 0})
-    ->Args({1, 3, 0, 0, 0, 0})
-    ->Args({1, 1, 0, 0, 0, 1})
-    ->Args({1, 3, 0, 0, 0, 1})
-    ->Args({1, 1, 0, 0, 100000, 0})
-    ->Args({0, 0, 9, 38, 0, 0})
-    ->Args({0, 1, 9, 38, 0, 0})
-    ->Args({1, 0, 9, 38, 0, 0})
-    ->Args({1, 1, 9, 38, 0, 0})
-    ->Args({1, 3, 9, 38, 0, 0});
+    ->ArgNames({"present", "path", "own", "peer", "dots", "still", "recolour"})
+    ->Args({0, 0, 0, 0, 0, 0, 0})
+    ->Args({0, 2, 0, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0, 0, 0})
+    ->Args({0, 3, 0, 0, 0, 0, 0})
+    ->Args({1, 0, 0, 0, 0, 0, 0})
+    ->Args({1, 2, 0, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 0, 0})
+    ->Args({1, 3, 0, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 1, 0})
+    ->Args({1, 3, 0, 0, 0, 1, 0})
+    ->Args({1, 1, 0, 0, 100000, 0, 0})
+    ->Args({1, 3, 0, 0, 100000, 0, 0})
+    ->Args({0, 0, 9, 38, 0, 0, 0})
+    ->Args({0, 1, 9, 38, 0, 0, 0})
+    ->Args({1, 0, 9, 38, 0, 0, 0})
+    ->Args({1, 1, 9, 38, 0, 0, 0})
+    ->Args({1, 3, 9, 38, 0, 0, 0})
+    ->Args({0, 0, 9, 38, 0, 0, 1})
+    ->Args({0, 1, 9, 38, 0, 0, 1})
+    ->Args({1, 0, 9, 38, 0, 0, 1})
+    ->Args({1, 1, 9, 38, 0, 0, 1})
+    ->Args({1, 3, 9, 38, 0, 0, 1});
 
 // A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
 void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
@@ -481,7 +492,7 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
 // average over a few hundred frames.
 std::int64_t changedBytesPerFrame() {
     FrameScene scene(0);
-    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, false};
+    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, false, false};
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
     std::int64_t changed = 0;
