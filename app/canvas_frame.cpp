@@ -19,6 +19,7 @@ public:
     explicit Boxes(TxBox* boxes) : boxes_(boxes) {}
     // More boxes than there is room for: the whole canvas, which holds them all.
     void add(double x0, double y0, double x1, double y1) {
+        if (full_) return;
         if (count_ < canvasDamageCapacity) {
             boxes_[count_++] = TxBox{x0, y0, x1, y1};
         } else {
@@ -28,7 +29,7 @@ public:
         }
     }
     void add(const TxBox& b) {
-        if (!isEmpty(b) && !full_) add(b.x0, b.y0, b.x1, b.y1);
+        if (!isEmpty(b)) add(b.x0, b.y0, b.x1, b.y1);
     }
     int count() const { return count_; }
 
@@ -95,7 +96,6 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 // a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
 // bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
 // under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
-
 int mergeNearbyBoxes(TxBox* boxes, int count) {
     constexpr double spareArea = 8192;
     const double w = width();
