@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/canvas_frame_steps.h"
 #include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 #include "app/shared_picture.h"
@@ -9,70 +10,77 @@
 
 namespace {
 
-constexpr COLORREF black = 0x000000;
-constexpr COLORREF textColor = 0x96C864;
-constexpr int pointerImageSide = 11;
-
-int width() { return txGetExtent().x; }
-int height() { return txGetExtent().y; }
-
-// The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
-// the states place it. A radius that is not a number of pixels stamps nothing.
-void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX) {
-    if (!current.down || !std::isfinite(current.radius)) return;
-    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    txStrokeBand(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius);
-}
-
-// The brush ring: the outline of the dot a stroke would stamp at the pointer.
-void drawBrushRing(int x, int y, float radius) {
-    const double below = std::ceil(radius);
-    const double above = std::floor(radius);
-    txEllipse(x - below, y - below, x + above, y + above);
-}
-
-// The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
-// position this far off the canvas draws nothing anyway.
-int pointerImagePlace(double v) {
-    constexpr double farOff = 1 << 20;
-    return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
-}
-
-void showOwnPane(HDC ownPane) {
-    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
-}
-
-void drawNotice(const CanvasNotice& notice) {
-    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
-    txSetColor(textColor);
-    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
-    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
-}
+using namespace canvasframe;
 
 // --- Damage: the boxes a change of the scene can reach, each with a pixel to spare ----------
 
 class Boxes {
 public:
     explicit Boxes(TxBox* boxes) : boxes_(boxes) {}
+    // More boxes than there is room for: the whole canvas, which holds them all.
     void add(double x0, double y0, double x1, double y1) {
-        if (count_ < canvasDamageCapacity) boxes_[count_++] = TxBox{x0, y0, x1, y1};
+        if (full_) return;
+        if (count_ < canvasDamageCapacity) {
+            boxes_[count_++] = TxBox{x0, y0, x1, y1};
+        } else {
+            boxes_[0] = TxBox{0, 0, double(width()), double(height())};
+            count_ = 1;
+            full_ = true;
+        }
+    }
+    void add(const TxBox& b) {
+        if (!isEmpty(b)) add(b.x0, b.y0, b.x1, b.y1);
     }
     int count() const { return count_; }
 
 private:
     TxBox* boxes_;
     int count_ = 0;
+    bool full_ = false;
 };
 
-// What a frame's part of a stroke can cover: both dots' boxes and all between them.
-void addStroke(Boxes& boxes, const StrokeState& previous, const StrokeState& current,
-               double offsetX) {
-    if (!current.down || !std::isfinite(current.radius)) return;
-    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    const double reach = std::ceil(std::fabs(double(current.radius))) + 1;
-    boxes.add(offsetX + std::fmin(from.x, current.x) - reach, std::fmin(from.y, current.y) - reach,
-              offsetX + std::fmax(from.x, current.x) + reach + 1,
-              std::fmax(from.y, current.y) + reach + 1);
+// Where a stroke's pixels outlast the frame's later steps: the own stroke on its side up to the
+// separator (over the friend pane's place the friend pane is shown, below the separator row the
+// bar is drawn), the friend's above the separator row but on the own pane's shown part (which is
+// shown again over it).
+struct StrokeAreas {
+    TxBox boxes[2];
+    int count;
+};
+StrokeAreas ownStrokeAreas() {
+    return {{TxBox{0, 0, double(width() / 2 + 1), double(height() - 100)}}, 1};
+}
+StrokeAreas friendStrokeAreas() {
+    const double half = width() / 2;
+    return {{TxBox{half - 1, 0, double(width()), double(height() - 100)},
+             TxBox{0, double(height() - 101), half - 1, double(height() - 100)}},
+            2};
+}
+
+// Whether a side's stroke covers its areas whole in the same colour in both frames, so that
+// its pixels there (and what its pane keeps of them) are the same in both.
+bool steadyStroke(const StrokeReach& now, const StrokeReach& before, COLORREF colourNow,
+                  COLORREF colourBefore, const StrokeAreas& areas) {
+    if (colourNow != colourBefore) return false;
+    for (int i = 0; i < areas.count; ++i)
+        if (!now.covers(areas.boxes[i]) || !before.covers(areas.boxes[i])) return false;
+    return true;
+}
+
+// What the strokes of a side in this frame and the frame before can change: their boxes (as the
+// kit draws them, held far off the canvas) cut to where their pixels last, or nothing when the
+// stroke is steady there. A stroke's pixels outside the area its pane shows (its last row, the
+// columns at the separator) last only one frame, so the frame before's stroke counts too.
+void addStrokes(Boxes& boxes, const StrokeState& before0, const StrokeState& before1,
+                const StrokeState& now0, const StrokeState& now1, double offsetX,
+                const StrokeAreas& areas) {
+    const StrokeReach now = strokeReach(now0, now1, offsetX);
+    const StrokeReach before = strokeReach(before0, before1, offsetX);
+    if (steadyStroke(now, before, now1.color, before1.color, areas)) return;
+    for (const StrokeReach* reach : {&now, &before}) {
+        if (!reach->draws) continue;
+        for (int i = 0; i < areas.count; ++i) boxes.add(intersection(reach->box, areas.boxes[i]));
+    }
 }
 
 void addPointerImage(Boxes& boxes, int x, int y) {
@@ -88,8 +96,6 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 // a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
 // bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
 // under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
-double areaOf(const TxBox& b) { return (b.x1 - b.x0) * (b.y1 - b.y0); }
-
 int mergeNearbyBoxes(TxBox* boxes, int count) {
     constexpr double spareArea = 8192;
     const double w = width();
@@ -197,12 +203,10 @@ int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
         return boxes.count();
     }
     const double friendOffset = double(width() / 2);
-    // The strokes of this frame, and those of the frame before: a stroke's pixels outside the
-    // area its pane shows (its last row, the columns at the separator) last only one frame.
-    addStroke(boxes, now.ownBefore, now.ownNow, 0.0);
-    addStroke(boxes, before->ownBefore, before->ownNow, 0.0);
-    addStroke(boxes, now.friendBefore, now.friendNow, friendOffset);
-    addStroke(boxes, before->friendBefore, before->friendNow, friendOffset);
+    addStrokes(boxes, before->ownBefore, before->ownNow, now.ownBefore, now.ownNow, 0.0,
+               ownStrokeAreas());
+    addStrokes(boxes, before->friendBefore, before->friendNow, now.friendBefore, now.friendNow,
+               friendOffset, friendStrokeAreas());
 
     const int friendX = pointerImagePlace(friendOffset + now.friendPointerX);
     const int friendY = pointerImagePlace(now.friendPointerY);

@@ -1,8 +1,9 @@
 // One frame of the shared canvas as pixels: everything the frame shows is drawn from a scene
 // (the strokes of the frame, the pointers, the brush ring, the buttons' hover, the notice) and
-// the two panes, so that a frame can be drawn in full, or only inside the boxes where it can
-// differ from the frame before (canvasFrameDamage) with the same steps clipped to them. Drawn
-// either way, the canvas comes out the same pixel for pixel.
+// the two panes, so that a frame can be drawn in full by plain steps (drawCanvasFrame), or only
+// inside the boxes where it can differ from the frame before (canvasFrameDamage) by steps that
+// write each pixel about once (drawCanvasFrameInside). Drawn either way, the canvas and the
+// panes come out the same pixel for pixel.
 #pragma once
 
 #include <string>
@@ -90,12 +91,24 @@ struct CanvasButtons {
 void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
                      CanvasButtons& buttons);
 
+// The frame drawCanvasFrame draws, the same pixels on the canvas and in both panes, drawn only
+// inside `damage` (damageCount boxes as txClipCanvas takes them; null: the whole canvas) as
+// drawCanvasFrame clipped to it would draw, but writing each pixel about once: the canvas is
+// not cleared where a pane is shown, a stroke is drawn only where its pixels last, a pane is
+// stored back only where its stroke reached, and is not shown where its stroke covers it whole.
+// The panes must be (W / 2 + 1) x (H - 99), as the screen makes them. Leaves the canvas
+// unclipped, and the colours and the font as drawCanvasFrame does (also when nothing is drawn).
+void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                           CanvasButtons& buttons, const TxBox* damage, int damageCount);
+
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both
-// frames, and the pointer images, ring, buttons and notice that moved or changed, each cut to
-// the canvas, and boxes close together drawn as one (each box costs every drawing step that
-// meets it a pass of its own). At most canvasDamageCapacity boxes are written to `boxes`;
-// returns how many.
+// frames where their pixels last (none for a side whose stroke covers all that in one colour
+// in both frames, as a huge brush held still does), and the pointer images, ring, buttons and
+// notice that moved or changed, each cut to the canvas, and boxes close together drawn as one
+// (each box costs every drawing step that meets it a pass of its own). At most
+// canvasDamageCapacity boxes are written to `boxes` (more would be: the whole canvas); returns
+// how many.
 constexpr int canvasDamageCapacity = 16;
 int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
                       const CanvasButtons& buttons, TxBox* boxes);

@@ -78,17 +78,20 @@ void makeNotice(const SavedPicture& saved, CanvasNotice& notice,
 }
 
 // The frame drawn on the canvas: only inside the boxes where it can differ from the frame
-// before, or (the first frame, or when composing in full) all of it.
+// before (all of it for the first frame), each pixel about once; or, when composing in full,
+// whole by the plain steps.
 void drawFrame(const CanvasScene* before, const CanvasScene& now, CanvasButtons& buttons) {
-    if (composeInFull || before == nullptr) {
+    if (composeInFull) {
         drawCanvasFrame(now, ownPaneImage, friendPaneImage, buttons);
+        return;
+    }
+    if (before == nullptr) {
+        drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, nullptr, 0);
         return;
     }
     TxBox boxes[canvasDamageCapacity];
     const int count = canvasFrameDamage(before, now, buttons, boxes);
-    txClipCanvas(boxes, count);
-    drawCanvasFrame(now, ownPaneImage, friendPaneImage, buttons);
-    txUnclipCanvas();
+    drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, boxes, count);
 }
 
 // The ending screen, entered with the redraw lock raised by the frame.

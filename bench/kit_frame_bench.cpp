@@ -12,8 +12,8 @@
 //     (txRectangle): figures only
 //   - one whole shared canvas frame without the  vs  memcpy of the bytes a frame changes, and
 //     network (composition alone, presented,         of a whole canvas, and the same frame
-//     after 100 000 dots, huge radii), drawn         drawn whole
-//     where it changed
+//     after 100 000 dots, huge radii), drawn         drawn whole by the plain steps
+//     where it changed, as the screen draws
 //   - setting a clip region of eight boxes; three vs  three kit calls that draw nothing
 //     operations that miss the region
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
@@ -287,27 +287,37 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 // Arguments:
 //   present      1: each frame raises and releases the redraw lock, as the screen does;
 //                0: composition only, under a lock held throughout
-//   incremental  1: drawn only inside the frame's damage boxes, as the screen draws;
-//                0: drawn whole, the reference the screen is checked against
+//   path         0: drawn whole by the plain steps (drawCanvasFrame), the reference the screen
+//                   is checked against;
+//                1: as the screen draws: inside the frame's damage boxes, each pixel about
+//                   once (drawCanvasFrameInside);
+//                2: the same way on the whole canvas every frame (a whole frame drawn so);
+//                3: the plain steps clipped to the damage boxes (as the screen drew before)
 //   own, peer    the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
 //   dots         dots drawn into both panes before the frames (a frame never replays them)
 //   still        1: nobody moves or draws, so nothing changes: the frame's fixed overhead
+//   recolour     1: both brushes change colour every frame, so a huge one changes its whole pane
+//                   (0: a huge brush held in one colour leaves its pane as it was)
 // Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
+enum class FramePath { PlainWhole, Inside, InsideWhole, PlainClipped };
+
 struct FrameArgs {
     bool present;
-    bool incremental;
+    FramePath path;
     float ownRadius;
     float peerRadius;
     int dots;
     bool still;
+    bool recolour;
 };
 
 FrameArgs frameArgs(const benchmark::State& state) {
     auto radius = [](std::int64_t code) {
         return code == 0 ? 5.0f : float(std::pow(10.0, double(code)));
     };
-    return {state.range(0) != 0, state.range(1) != 0, radius(state.range(2)),
-            radius(state.range(3)), int(state.range(4)), state.range(5) != 0};
+    return {state.range(0) != 0, FramePath(state.range(1)), radius(state.range(2)),
+            radius(state.range(3)), int(state.range(4)), state.range(5) != 0,
+            state.range(6) != 0};
 }
 
 struct FrameScene {
@@ -349,9 +359,10 @@ struct FrameScene {
         if (!a.still) ++step;
         CanvasScene now;
         now.ownBefore = shown.ownNow;
-        now.ownNow = StrokeState{!a.still, x, y, 0xFFFFFF, a.ownRadius};
+        const bool odd = a.recolour && step % 2 == 1;
+        now.ownNow = StrokeState{!a.still, x, y, odd ? 0x0000FFu : 0xFFFFFFu, a.ownRadius};
         now.friendBefore = shown.friendNow;
-        now.friendNow = StrokeState{!a.still, x, y, 0x00FF00, a.peerRadius};
+        now.friendNow = StrokeState{!a.still, x, y, odd ? 0xFF0000u : 0x00FF00u, a.peerRadius};
         now.friendPointerX = x;
         now.friendPointerY = y;
         now.pointerX = x;
@@ -360,13 +371,19 @@ struct FrameScene {
         now.ringColor = 0xFFFFFF;
         now.ringRadius = 5.0f;
         if (a.present) txRaiseRedrawLock();
-        if (a.incremental && anyShown) {
-            TxBox boxes[canvasDamageCapacity];
-            txClipCanvas(boxes, canvasFrameDamage(&shown, now, buttons, boxes));
+        TxBox boxes[canvasDamageCapacity];
+        const bool whole = !anyShown || a.path == FramePath::PlainWhole ||
+                           a.path == FramePath::InsideWhole;
+        const int count = whole ? 0 : canvasFrameDamage(&shown, now, buttons, boxes);
+        if (a.path == FramePath::Inside || a.path == FramePath::InsideWhole) {
+            drawCanvasFrameInside(now, ownPane, friendPane, buttons, whole ? nullptr : boxes,
+                                  count);
+        } else if (whole) {
+            drawCanvasFrame(now, ownPane, friendPane, buttons);
+        } else {
+            txClipCanvas(boxes, count);
             drawCanvasFrame(now, ownPane, friendPane, buttons);
             txUnclipCanvas();
-        } else {
-            drawCanvasFrame(now, ownPane, friendPane, buttons);
         }
         shown = now;
         anyShown = true;
@@ -388,15 +405,29 @@ void BM_SharedCanvasFrame(benchmark::State& state) {
     if (!a.present) txReleaseRedrawLock();
 }
 BENCHMARK(BM_SharedCanvasFrame)
-    ->ArgNames({"present", "incremental", "own", "peer", "dots", "still"})
-    ->Args({0, 0, 0, 0, 0, 0})
-    ->Args({0, 1, 0, 0, 0, 0})
-    ->Args({1, 0, 0, 0, 0, 0})
-    ->Args({1, 1, 0, 0, 0, 0})
-    ->Args({1, 1, 0, 0, 0, 1})
-    ->Args({1, 1, 0, 0, 100000, 0})
-    ->Args({1, 0, 9, 38, 0, 0})
-    ->Args({1, 1, 9, 38, 0, 0});
+    ->ArgNames({"present", "path", "own", "peer", "dots", "still", "recolour"})
+    ->Args({0, 0, 0, 0, 0, 0, 0})
+    ->Args({0, 2, 0, 0, 0, 0, 0})
+    ->Args({0, 1, 0, 0, 0, 0, 0})
+    ->Args({0, 3, 0, 0, 0, 0, 0})
+    ->Args({1, 0, 0, 0, 0, 0, 0})
+    ->Args({1, 2, 0, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 0, 0})
+    ->Args({1, 3, 0, 0, 0, 0, 0})
+    ->Args({1, 1, 0, 0, 0, 1, 0})
+    ->Args({1, 3, 0, 0, 0, 1, 0})
+    ->Args({1, 1, 0, 0, 100000, 0, 0})
+    ->Args({1, 3, 0, 0, 100000, 0, 0})
+    ->Args({0, 0, 9, 38, 0, 0, 0})
+    ->Args({0, 1, 9, 38, 0, 0, 0})
+    ->Args({1, 0, 9, 38, 0, 0, 0})
+    ->Args({1, 1, 9, 38, 0, 0, 0})
+    ->Args({1, 3, 9, 38, 0, 0, 0})
+    ->Args({0, 0, 9, 38, 0, 0, 1})
+    ->Args({0, 1, 9, 38, 0, 0, 1})
+    ->Args({1, 0, 9, 38, 0, 0, 1})
+    ->Args({1, 1, 9, 38, 0, 0, 1})
+    ->Args({1, 3, 9, 38, 0, 0, 1});
 
 // A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
 void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
@@ -461,7 +492,7 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
 // average over a few hundred frames.
 std::int64_t changedBytesPerFrame() {
     FrameScene scene(0);
-    const FrameArgs a{true, true, 5.0f, 5.0f, 0, false};
+    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, false, false};
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
     std::int64_t changed = 0;

@@ -56,8 +56,11 @@ protected:
         std::mt19937 random(seed);
         auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
         auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-        const char* radii[] = {"1.000000", "0.500000", "3.500000", "12.000000", "200.000000",
-                               "0.000000", "-4.000000", "1e30",     "nan",       "inf"};
+        // 1.99e9 at an x of +-2e9: the kit holds such a dot's centre at 2^24, where it reaches
+        // the canvas.
+        const char* radii[] = {"1.000000", "0.500000", "3.500000",  "12.000000",
+                               "200.000000", "0.000000", "-4.000000", "1e30",
+                               "nan",      "inf",      "1e38",      "1990000000.000000"};
         std::vector<ScriptStep> steps;
         int x = 100, y = 100, px = 100, py = 100;
         bool down = false, peerDown = false;
@@ -79,7 +82,7 @@ protected:
             px += between(-30, 30), py += between(-30, 30);
             if (chance(0.05)) px = between(-60, 460), py = between(-60, 560);
             if (chance(0.01)) px = between(-2000000000, 2000000000);
-            if (chance(0.06)) peerRadius = between(0, 9);
+            if (chance(0.06)) peerRadius = between(0, 11);
             if (chance(0.05)) red = between(0, 255), green = between(0, 255), blue = between(0, 255);
             steps.push_back({x, y, down,
                              state(px, py, peerDown, red, green, blue,

@@ -1,0 +1,106 @@
+#include "app/canvas_frame_steps.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/pointer_cursor.h"
+
+namespace canvasframe {
+
+void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX) {
+    if (!current.down || !std::isfinite(current.radius)) return;
+    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
+    txStrokeBand(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius);
+}
+
+void drawBrushRing(int x, int y, float radius) {
+    const double below = std::ceil(radius);
+    const double above = std::floor(radius);
+    txEllipse(x - below, y - below, x + above, y + above);
+}
+
+int pointerImagePlace(double v) {
+    constexpr double farOff = 1 << 20;
+    return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
+}
+
+void showOwnPane(HDC ownPane) {
+    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
+}
+
+void showOwnPaneWithin(HDC ownPane, const TxBox& box) {
+    const TxBox part = intersection(box, TxBox{0, 0, double(width() / 2 - 1), double(height() - 101)});
+    if (isEmpty(part)) return;
+    txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, ownPane, part.x0,
+             part.y0);
+}
+
+void drawNotice(const CanvasNotice& notice) {
+    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
+    txSetColor(textColor);
+    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
+    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
+}
+
+TxBox intersection(const TxBox& a, const TxBox& b) {
+    return TxBox{std::fmax(a.x0, b.x0), std::fmax(a.y0, b.y0), std::fmin(a.x1, b.x1),
+                 std::fmin(a.y1, b.y1)};
+}
+
+namespace {
+
+// The kit's hold on a band's centres and radius (kit/raster_band.h).
+constexpr double bandHold = 16777216.0;  // 2^24
+
+double heldCentre(double v) { return std::clamp(std::trunc(v), -bandHold, bandHold); }
+
+// Distance from (px, py) to the segment from (ax, ay) to (ax + dx, ay + dy).
+double distanceToSegment(double px, double py, double ax, double ay, double dx, double dy) {
+    const double lengthSquared = dx * dx + dy * dy;
+    double t = 0;
+    if (lengthSquared > 0) t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSquared, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
+}
+
+}  // namespace
+
+StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current, double offsetX) {
+    StrokeReach reach;
+    if (!current.down || !std::isfinite(current.radius) || current.color == CLR_INVALID) return reach;
+    const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
+    const double size = std::fmin(std::fabs(double(current.radius)), bandHold);
+    reach.below = std::ceil(size);
+    reach.above = std::floor(size);
+    if (reach.below + reach.above == 0) return reach;
+    reach.draws = true;
+    reach.centreX = heldCentre(offsetX + from.x);
+    reach.centreY = heldCentre(from.y);
+    reach.dx = heldCentre(offsetX + current.x) - reach.centreX;
+    reach.dy = heldCentre(current.y) - reach.centreY;
+    // The box around both end dots' boxes, with a pixel to spare.
+    reach.box = TxBox{std::fmin(reach.centreX, reach.centreX + reach.dx) - reach.below - 1,
+                      std::fmin(reach.centreY, reach.centreY + reach.dy) - reach.below - 1,
+                      std::fmax(reach.centreX, reach.centreX + reach.dx) + reach.above + 1,
+                      std::fmax(reach.centreY, reach.centreY + reach.dy) + reach.above + 1};
+    return reach;
+}
+
+bool StrokeReach::covers(const TxBox& area) const {
+    if (!draws || isEmpty(area)) return false;
+    // A pixel is in the stroke when its centre lies closer than (below + above) / 2 to the
+    // segment between the dots' centres, each at (below - above) / 2 up and left of its whole
+    // centre. The stroke is convex, so it holds the area when it holds the area's four corner
+    // pixels' centres, each tested here with two pixels to spare.
+    const double shift = (above - below) / 2;
+    const double radius = (below + above) / 2 - 2;
+    if (radius <= 0) return false;
+    const double xs[2] = {area.x0 + 0.5, area.x1 - 0.5};
+    const double ys[2] = {area.y0 + 0.5, area.y1 - 0.5};
+    for (double x : xs)
+        for (double y : ys)
+            if (!(distanceToSegment(x, y, centreX + shift, centreY + shift, dx, dy) < radius))
+                return false;
+    return true;
+}
+
+}  // namespace canvasframe

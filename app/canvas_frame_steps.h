@@ -1,0 +1,62 @@
+// The pieces that both ways of drawing a shared canvas frame use (app/canvas_frame.h): the
+// stroke, the brush ring, the pointer image's place, the own pane's showing, the notice, and
+// where a stroke can put pixels. Private to the frame's files.
+#pragma once
+
+#include "app/canvas_frame.h"
+
+namespace canvasframe {
+
+constexpr COLORREF black = 0x000000;
+constexpr COLORREF textColor = 0x96C864;
+constexpr int pointerImageSide = 11;
+
+inline int width() { return txGetExtent().x; }
+inline int height() { return txGetExtent().y; }
+
+// The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
+// the states place it. A radius that is not a number of pixels stamps nothing.
+void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX);
+
+// The brush ring: the outline of the dot a stroke would stamp at the pointer.
+void drawBrushRing(int x, int y, float radius);
+
+// The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
+// position this far off the canvas draws nothing anyway.
+int pointerImagePlace(double v);
+
+// The own pane's shown part, W / 2 - 1 x H - 101 at (0, 0); `box` (canvas pixels) limits it.
+void showOwnPane(HDC ownPane);
+void showOwnPaneWithin(HDC ownPane, const TxBox& box);
+
+void drawNotice(const CanvasNotice& notice);
+
+// Where the frame's part of a stroke (drawStroke with the same values) can put pixels, as the
+// kit draws it: the kit holds a band's centres within +-2^24 and its radius within 2^24
+// (kit/raster_band.h), so a stroke placed beyond that lands where the held values put it, not
+// off the canvas.
+struct StrokeReach {
+    bool draws = false;  // false: not a pixel anywhere (button up, radius 0 or not finite)
+    // Holds every pixel the stroke can change, right and bottom edges out (whole pixels, which
+    // may lie far off the canvas). Empty when nothing is drawn.
+    TxBox box{0, 0, 0, 0};
+    // True only when every pixel of `area` (whole pixels, right and bottom out) is surely
+    // inside the stroke; false when unsure (it leaves a margin of two pixels).
+    bool covers(const TxBox& area) const;
+
+    // The band as the kit holds it, in pixels: the first end's centre, the offset to the
+    // second, the dots' box extents below and above the centre (ceil and floor of the radius).
+    double centreX = 0, centreY = 0, dx = 0, dy = 0, below = 0, above = 0;
+};
+StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current, double offsetX);
+
+// Box helpers on whole-pixel boxes (right and bottom edges out).
+TxBox intersection(const TxBox& a, const TxBox& b);
+inline bool isEmpty(const TxBox& b) { return !(b.x0 < b.x1 && b.y0 < b.y1); }
+inline double areaOf(const TxBox& b) { return isEmpty(b) ? 0.0 : (b.x1 - b.x0) * (b.y1 - b.y0); }
+inline bool inside(const TxBox& inner, const TxBox& outer) {
+    return isEmpty(inner) || (inner.x0 >= outer.x0 && inner.y0 >= outer.y0 &&
+                              inner.x1 <= outer.x1 && inner.y1 <= outer.y1);
+}
+
+}  // namespace canvasframe
