@@ -69,6 +69,13 @@ inline bool boxMeetsShape(const TxPixelBox& box, const CanvasShape& shape) {
            shape.top < box.bottom;
 }
 
+// True when the canvas has a region and `shape` misses all of it: an operation whose shape lies
+// within `shape` draws nothing, so it may stop before working out its exact shape.
+inline bool kitCanvasClipMisses(const CanvasShape& shape) {
+    const CanvasClipRegion& region = kitCanvasClip();
+    return !region.whole() && !boxMeetsShape(region.bounds(), shape);
+}
+
 // Calls `step(box)` for every box of the canvas's region that meets `shape`, with the canvas's
 // clip box set to that box, and sets the canvas's clip back to the whole canvas afterwards. A
 // shape that misses the region's bounds costs four comparisons. `step` must not change the

@@ -5,24 +5,25 @@
 #include "kit/raster.h"
 #include "kit/tx.h"
 
+// The colours are the kit's atomic settings: their calls run the ready check and take no lock.
 void txSetColor(COLORREF color) {
-    KitOperation op("txSetColor", CanvasWrites::Tracked);
-    kit().outlineColor = color;
+    kitRequireReady("txSetColor");
+    kit().outlineColor.store(color, std::memory_order_relaxed);
 }
 
 COLORREF txGetColor() {
-    KitOperation op("txGetColor", CanvasWrites::Tracked);
-    return kit().outlineColor;
+    kitRequireReady("txGetColor");
+    return kit().outlineColor.load(std::memory_order_relaxed);
 }
 
 void txSetFillColor(COLORREF color) {
-    KitOperation op("txSetFillColor", CanvasWrites::Tracked);
-    kit().fillColor = color;
+    kitRequireReady("txSetFillColor");
+    kit().fillColor.store(color, std::memory_order_relaxed);
 }
 
 COLORREF txGetFillColor() {
-    KitOperation op("txGetFillColor", CanvasWrites::Tracked);
-    return kit().fillColor;
+    kitRequireReady("txGetFillColor");
+    return kit().fillColor.load(std::memory_order_relaxed);
 }
 
 void txClear() {

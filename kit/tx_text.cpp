@@ -73,18 +73,21 @@ void txSelectFont(const char* face, int height, int width, int weight, bool ital
 void txTextOut(double x, double y, const char* text) {
     KitOperation op("txTextOut", CanvasWrites::Tracked);
     KitState& state = kit();
+    const COLORREF color = state.outlineColor.load(std::memory_order_relaxed);
     std::int64_t left = 0;
     std::int64_t top = 0;
-    if (text == nullptr || state.canvas == nullptr || state.outlineColor == CLR_INVALID ||
+    if (text == nullptr || state.canvas == nullptr || color == CLR_INVALID ||
         !kitTextCoordinate(x, left) || !kitTextCoordinate(y, top)) {
         return;
     }
     KitFont& font = selectedFont();
-    // The text's box, with a whole cell above and below for glyphs that reach out of it.
+    // The text's box, with a whole cell above and below for glyphs that reach out of it. Its
+    // rows and left edge are known before its width: a text beside the region is left without
+    // measuring it (a width is at most INT32_MAX).
     const std::int64_t cell = font.cellHeight();
+    if (kitCanvasClipMisses({left, top - cell, left + INT32_MAX, top + 2 * cell})) return;
     const CanvasShape shape{left, top - cell, left + font.textWidth(text), top + 2 * cell};
     TxImage& canvas = *state.canvas;
-    const COLORREF color = state.outlineColor;
     kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
         kitDrawText(canvas, font, left, top, text, color);
     });
