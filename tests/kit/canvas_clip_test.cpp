@@ -494,6 +494,7 @@ TEST(CanvasClip, AnOperationBesideTheRegionsBoundsEndsWithoutTheKitsLock) {
     const std::vector<TxBox> region = {{100, 100, 200, 150}, {400, 100, 450, 400}};
     txSetColor(0x00FFFFFF);
     txSetFillColor(0x00FF0000);
+    txSelectFont("Arial", 20, 0, 0, false, false, false);
     txClipCanvas(region.data(), int(region.size()));
     std::atomic<bool> held{false}, callsDone{false}, letGoByTimeout{false};
     std::thread holder([&] {
@@ -513,6 +514,8 @@ TEST(CanvasClip, AnOperationBesideTheRegionsBoundsEndsWithoutTheKitsLock) {
     txBitBlt(txDC(), 0, 0, 50, 50, pane, 0, 0);
     txTransparentBlt(txDC(), 700, 500, 50, 50, pane, 0, 0);
     txBitBlt(pane, 0, 0, 50, 50, txDC(), 600, 450);
+    txTextOut(500, 100, "Exit");
+    txTextOut(100, 500, "Your  friend");
     callsDone = true;
     holder.join();
     EXPECT_FALSE(letGoByTimeout) << "a call beside the region waited for the kit's lock";
