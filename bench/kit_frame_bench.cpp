@@ -445,7 +445,7 @@ BENCHMARK(BM_TxClipCanvasEightBoxes);
 
 // An operation whose shape misses the region (a rectangle, the separators' line, a text), next
 // to the same operations on a region they meet in one small box and to a kit call that draws
-// nothing at all (txGetColor: the ready check and the kit's lock).
+// nothing at all (txGetPixel off the canvas: the ready check and the kit's lock).
 void BM_TxOperationsMissingTheRegion(benchmark::State& state) {
     Composing composing;
     const TxBox boxes[] = {{10, 10, 60, 60}, {410, 10, 460, 60}};
@@ -467,9 +467,9 @@ BENCHMARK(BM_TxOperationsMissingTheRegion)->ArgName("meets")->Arg(0)->Arg(1);
 void BM_BaselineThreeKitCallsDrawingNothing(benchmark::State& state) {
     Composing composing;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(txGetColor());
-        benchmark::DoNotOptimize(txGetColor());
-        benchmark::DoNotOptimize(txGetColor());
+        benchmark::DoNotOptimize(txGetPixel(-1, -1));
+        benchmark::DoNotOptimize(txGetPixel(-1, -1));
+        benchmark::DoNotOptimize(txGetPixel(-1, -1));
     }
 }
 BENCHMARK(BM_BaselineThreeKitCallsDrawingNothing);

@@ -121,7 +121,30 @@ void CanvasClipRegion::set(const TxBox* boxes, int count, int width, int height)
             bounds_ = {std::min(bounds_.left, box.left), std::min(bounds_.top, box.top),
                        std::max(bounds_.right, box.right), std::max(bounds_.bottom, box.bottom)};
         }
+    }    publishBounds(width, height);
+}
+
+void CanvasClipRegion::publishBounds(int width, int height) {
+    constexpr int kMostPacked = 0xFFFF;
+    if (width > kMostPacked || height > kMostPacked) {
+        packedBounds_.store(kNoQuickMiss, std::memory_order_release);
+        return;
     }
+    // Edges lie within the canvas, so each fits in 16 bits; an empty region packs as 0.
+    const TxPixelBox b = bounds_.empty() ? TxPixelBox{} : bounds_;
+    packedBounds_.store(std::uint64_t(std::uint16_t(b.left)) |
+                            std::uint64_t(std::uint16_t(b.top)) << 16 |
+                            std::uint64_t(std::uint16_t(b.right)) << 32 |
+                            std::uint64_t(std::uint16_t(b.bottom)) << 48,
+                        std::memory_order_release);
+}
+
+bool CanvasClipRegion::surelyMissedBy(const CanvasShape& shape) const {
+    const std::uint64_t packed = packedBounds_.load(std::memory_order_acquire);
+    if (packed == kNoQuickMiss) return false;
+    const TxPixelBox b{int(packed & 0xFFFF), int(packed >> 16 & 0xFFFF), int(packed >> 32 & 0xFFFF),
+                       int(packed >> 48)};
+    return b.empty() || !boxMeetsShape(b, shape);
 }
 
 const std::vector<TxPixelBox>& CanvasClipRegion::boxes(const TxImage& canvas) {

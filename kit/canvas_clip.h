@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +33,10 @@ bool canvasShapeOfBlock(double x, double y, double width, double height, CanvasS
 class CanvasClipRegion {
 public:
     // The whole canvas: every operation draws as if there were no clip.
-    void setWhole() { whole_ = true; }
+    void setWhole() {
+        whole_ = true;
+        packedBounds_.store(kNoQuickMiss, std::memory_order_release);
+    }
     // The union of `count` boxes cut to a canvas of width x height, made disjoint. A negative
     // count or null `boxes` counts as no box (nothing may change). Work grows with the square
     // of the number of boxes (a few dozen cost microseconds); allocation-free once the kit's
@@ -48,7 +52,18 @@ public:
     // An image of the canvas's size for a copy of canvas pixels (made once, then reused).
     TxImage& canvasSizedScratch(const TxImage& canvas);
 
+    // True only when a region is set and `shape` misses its bounds, so an operation within
+    // `shape` draws nothing. Safe without the kit's lock (one atomic read of the bounds as the
+    // last set or setWhole left them), so such an operation may end before taking it; false
+    // when in doubt (the whole canvas, or a canvas too large for the packed bounds).
+    bool surelyMissedBy(const CanvasShape& shape) const;
+
 private:
+    // The bounds packed in 16 bits an edge for surelyMissedBy, or kNoQuickMiss.
+    static constexpr std::uint64_t kNoQuickMiss = ~std::uint64_t(0);
+    void publishBounds(int width, int height);
+    std::atomic<std::uint64_t> packedBounds_{kNoQuickMiss};
+
     bool whole_ = true;
     std::vector<TxPixelBox> boxes_;
     TxPixelBox bounds_;
@@ -67,6 +82,18 @@ CanvasClipRegion& kitCanvasClip();
 inline bool boxMeetsShape(const TxPixelBox& box, const CanvasShape& shape) {
     return box.left < shape.right && shape.left < box.right && box.top < shape.bottom &&
            shape.top < box.bottom;
+}
+
+// The canvas's region's surelyMissedBy, for an operation to end before taking the kit's lock.
+inline bool kitCanvasClipSurelyMisses(const CanvasShape& shape) {
+    return kitCanvasClip().surelyMissedBy(shape);
+}
+
+// True when the canvas has a region and `shape` misses all of it: an operation whose shape lies
+// within `shape` draws nothing, so it may stop before working out its exact shape.
+inline bool kitCanvasClipMisses(const CanvasShape& shape) {
+    const CanvasClipRegion& region = kitCanvasClip();
+    return !region.whole() && !boxMeetsShape(region.bounds(), shape);
 }
 
 // Calls `step(box)` for every box of the canvas's region that meets `shape`, with the canvas's

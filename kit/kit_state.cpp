@@ -2,7 +2,7 @@
 
 #include "kit/message_box.h"
 
-KitState& kit() {
+KitState& kitStateMade() {
     // Never destroyed: the window thread may still use it while the process ends.
     static KitState* state = [] {
         auto* made = new KitState;
@@ -12,7 +12,6 @@ KitState& kit() {
     return *state;
 }
 
-void kitRequireReady(const char* operation) {
-    if (kit().ready) return;
+void kitFailNotReady(const char* operation) {
     kitFailAndExit(operation, "The drawing window is not open.");
 }

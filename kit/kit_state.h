@@ -18,20 +18,38 @@ struct KitState {
     // Read without the lock by the canvas-ready check.
     std::atomic<bool> ready{false};
 
+    // Made before the window thread starts and never replaced, and its size never changes: once
+    // the canvas-ready check has passed, the pointer and the size may be read without the lock.
     TxImage* canvas = nullptr;
-    COLORREF outlineColor = 0xFFFFFF;
-    COLORREF fillColor = 0x000000;
+    // The current colours: atomics, read and written without the lock, since they are the kit's
+    // settings rather than canvas pixels (a drawing operation reads each once, under its lock).
+    std::atomic<COLORREF> outlineColor{0xFFFFFF};
+    std::atomic<COLORREF> fillColor{0x000000};
     // What drawing touched on the canvas since its last presentation (kit/canvas_damage.h).
     RowSpans canvasDamage;
     // Where drawing on the canvas may change pixels (kit/canvas_clip.h).
     CanvasClipRegion canvasClip;
 };
 
-KitState& kit();
+// Made on first use (kit_state.cpp).
+KitState& kitStateMade();
+
+// Inline, as every kit call starts with it: the cost of a call that draws nothing is its lock
+// and little else.
+inline KitState& kit() {
+    static KitState& state = kitStateMade();
+    return state;
+}
+
+// Shows the kit's error box for a call made while the kit is not ready and ends the process.
+[[noreturn]] void kitFailNotReady(const char* operation);
 
 // The canvas-ready check. When the kit is not ready, shows the kit's error box captioned with
 // `operation` and ends the process with status 1.
-void kitRequireReady(const char* operation);
+inline void kitRequireReady(const char* operation) {
+    if (kit().ready.load(std::memory_order_acquire)) [[likely]] return;
+    kitFailNotReady(operation);
+}
 
 // What an operation does to the canvas, for the next presentation to know where to look.
 enum class CanvasWrites {

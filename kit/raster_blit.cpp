@@ -93,6 +93,22 @@ void copyBlockTransparent(TxImage& dest, double x, double y, double width, doubl
     // On a shared row, a block moving right is walked from its right end, for the same reason.
     const bool rightToLeft = same && b.destY == b.srcY && b.destX > b.srcX;
     const std::int64_t n = b.width;
+    if (!same) {
+        // Two images never overlap: each pixel takes the source's or keeps its own and is
+        // written back either way, a select the compiler does several pixels at a time.
+        for (std::int64_t r = 0; r < b.height; ++r) {
+            COLORREF* out = dest.row(int(b.destY + r)) + b.destX;
+            const COLORREF* in = src.row(int(b.srcY + r)) + b.srcX;
+            for (std::int64_t k = 0; k < n; ++k) {
+                const COLORREF p = in[k];
+                out[k] = (p & 0x00FFFFFFu) != key ? p : out[k];
+            }
+        }
+        detail::countWork(std::uint64_t(b.height));
+        return;
+    }
+    // Within one image, pixel by pixel in an order that reads every source pixel before it is
+    // written over.
     for (std::int64_t i = 0; i < b.height; ++i) {
         const std::int64_t r = bottomUp ? b.height - 1 - i : i;
         COLORREF* out = dest.row(int(b.destY + r)) + b.destX;

@@ -4,8 +4,9 @@
 // Every tx operation first runs the canvas-ready check: when the window, the canvas or the
 // kit's window thread does not exist (before txCreateWindow, or after the window has gone),
 // the kit shows its error box captioned with the operation's name and ends the process with
-// status 1. Every operation takes the kit's lock for its own duration, so the window thread
-// never presents a canvas that is half-way through one operation.
+// status 1. Every operation that draws, or reads pixels, fonts or images, takes the kit's lock
+// for its own duration, so the window thread never presents a canvas that is half-way through
+// one operation. The colour settings and txGetExtent touch none of these and take no lock.
 //
 // Pixel rules (the GDI ones):
 //   - Coordinates are canvas pixels, origin top-left. Floating-point coordinates are cut toward

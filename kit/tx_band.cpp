@@ -8,16 +8,20 @@
 #include "kit/tx.h"
 
 void txStrokeBand(double x0, double y0, double x1, double y1, double radius) {
-    KitOperation op("txStrokeBand", CanvasWrites::Tracked);
-    TxImage& canvas = *kit().canvas;
-    const COLORREF fill = kit().fillColor;
+    kitRequireReady("txStrokeBand");
     raster::BandGeometry g;
-    if (fill == CLR_INVALID || !raster::bandGeometry(x0, y0, x1, y1, radius, g)) return;
-    // The band lies within the box around its two end dots' boxes.
+    if (!raster::bandGeometry(x0, y0, x1, y1, radius, g)) return;
+    // The band lies within the box around its two end dots' boxes. One that surely misses the
+    // region ends here, without the lock (kit/canvas_clip.h).
     const CanvasShape shape{std::min(g.centreX, g.centreX + g.dx) - g.below,
                             std::min(g.centreY, g.centreY + g.dy) - g.below,
                             std::max(g.centreX, g.centreX + g.dx) + g.above,
                             std::max(g.centreY, g.centreY + g.dy) + g.above};
+    if (kitCanvasClipSurelyMisses(shape)) return;
+    KitOperation op("txStrokeBand", CanvasWrites::Tracked);
+    TxImage& canvas = *kit().canvas;
+    const COLORREF fill = kit().fillColor;
+    if (fill == CLR_INVALID) return;
     kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
         raster::band(canvas, x0, y0, x1, y1, radius, fill);
     });

@@ -59,53 +59,55 @@ namespace {
 
 // Copies with txBitBlt's or txTransparentBlt's arguments, honouring the canvas's clip region:
 // `copy(dest, src)` runs the rasteriser's copy between two images with their clip boxes set.
+// Runs the ready check, then takes the kit's lock unless the copy's canvas end surely misses
+// the region (kit/canvas_clip.h): then nothing is copied. False when an image is null.
 template <class Copy>
-void copyHonouringClip(TxImage& dest, double x, double y, double width, double height,
-                       TxImage& src, double xSource, double ySource, Copy&& copy) {
+bool copyHonouringClip(const char* operation, TxImage* dest, double x, double y, double width,
+                       double height, TxImage* src, double xSource, double ySource,
+                       Copy&& copy) {
+    kitRequireReady(operation);
+    if (dest == nullptr || src == nullptr) return false;
     TxImage& canvas = *kit().canvas;
-    const bool toCanvas = &dest == &canvas;
-    const bool fromCanvas = &src == &canvas;
+    const bool toCanvas = dest == &canvas;
+    const bool fromCanvas = src == &canvas;
     CanvasShape written, read;
     if (!canvasShapeOfBlock(x, y, width, height, written) ||
         !canvasShapeOfBlock(xSource, ySource, width, height, read)) {
-        return;  // NaN: nothing is copied
+        return true;  // NaN: nothing is copied
     }
+    if ((toCanvas && kitCanvasClipSurelyMisses(written)) ||
+        (fromCanvas && kitCanvasClipSurelyMisses(read))) {
+        return true;
+    }
+    KitOperation op(operation, CanvasWrites::Tracked);
     if (!toCanvas && !fromCanvas) {
-        copy(dest, src);
+        copy(*dest, *src);
     } else if (!fromCanvas) {
-        kitDrawOnCanvas(canvas, written, [&](const TxPixelBox&) { copy(dest, src); });
+        kitDrawOnCanvas(canvas, written, [&](const TxPixelBox&) { copy(*dest, *src); });
     } else if (!toCanvas) {
-        kitForEachCanvasClipBox(canvas, read, [&](const TxPixelBox&) { copy(dest, src); });
+        kitForEachCanvasClipBox(canvas, read, [&](const TxPixelBox&) { copy(*dest, *src); });
     } else {
         kitCopyWithinCanvas(canvas, written, read, copy);
     }
+    return true;
 }
 
 }  // namespace
 
 bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
               double xSource, double ySource) {
-    KitOperation op("txBitBlt", CanvasWrites::Tracked);
-    if (dest == nullptr || src == nullptr) {
-        return false;
-    }
-    copyHonouringClip(*dest, x, y, width, height, *src, xSource, ySource,
-                      [&](TxImage& to, const TxImage& from) {
-                          raster::copyBlock(to, x, y, width, height, from, xSource, ySource);
-                      });
-    return true;
+    return copyHonouringClip("txBitBlt", dest, x, y, width, height, src, xSource, ySource,
+                             [&](TxImage& to, const TxImage& from) {
+                                 raster::copyBlock(to, x, y, width, height, from, xSource,
+                                                   ySource);
+                             });
 }
 
 bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
                       double xSource, double ySource, COLORREF transparent) {
-    KitOperation op("txTransparentBlt", CanvasWrites::Tracked);
-    if (dest == nullptr || src == nullptr) {
-        return false;
-    }
-    copyHonouringClip(*dest, x, y, width, height, *src, xSource, ySource,
-                      [&](TxImage& to, const TxImage& from) {
-                          raster::copyBlockTransparent(to, x, y, width, height, from, xSource,
-                                                       ySource, transparent);
-                      });
-    return true;
+    return copyHonouringClip("txTransparentBlt", dest, x, y, width, height, src, xSource,
+                             ySource, [&](TxImage& to, const TxImage& from) {
+                                 raster::copyBlockTransparent(to, x, y, width, height, from,
+                                                              xSource, ySource, transparent);
+                             });
 }

@@ -5,41 +5,49 @@
 #include "kit/raster.h"
 #include "kit/tx.h"
 
+// The colours are the kit's atomic settings: their calls run the ready check and take no lock.
 void txSetColor(COLORREF color) {
-    KitOperation op("txSetColor", CanvasWrites::Tracked);
-    kit().outlineColor = color;
+    kitRequireReady("txSetColor");
+    kit().outlineColor.store(color, std::memory_order_relaxed);
 }
 
 COLORREF txGetColor() {
-    KitOperation op("txGetColor", CanvasWrites::Tracked);
-    return kit().outlineColor;
+    kitRequireReady("txGetColor");
+    return kit().outlineColor.load(std::memory_order_relaxed);
 }
 
 void txSetFillColor(COLORREF color) {
-    KitOperation op("txSetFillColor", CanvasWrites::Tracked);
-    kit().fillColor = color;
+    kitRequireReady("txSetFillColor");
+    kit().fillColor.store(color, std::memory_order_relaxed);
 }
 
 COLORREF txGetFillColor() {
-    KitOperation op("txGetFillColor", CanvasWrites::Tracked);
-    return kit().fillColor;
+    kitRequireReady("txGetFillColor");
+    return kit().fillColor.load(std::memory_order_relaxed);
 }
 
+// A shape that surely misses the canvas's region ends after the ready check, without the lock
+// (kit/canvas_clip.h): the frame's many calls outside its damage cost next to nothing.
 void txClear() {
+    kitRequireReady("txClear");
+    const TxImage& size = *kit().canvas;
+    const CanvasShape whole{0, 0, size.width, size.height};
+    if (kitCanvasClipSurelyMisses(whole)) return;
     KitOperation op("txClear", CanvasWrites::Tracked);
     TxImage& canvas = *kit().canvas;
     const COLORREF fill = kit().fillColor;
     if (fill == CLR_INVALID) return;
-    const CanvasShape whole{0, 0, canvas.width, canvas.height};
     kitDrawOnCanvas(canvas, whole, [&](const TxPixelBox&) { raster::fill(canvas, fill); });
 }
 
 void txLine(double x0, double y0, double x1, double y1) {
+    kitRequireReady("txLine");
+    CanvasShape shape;
+    if (!canvasShapeOfLine(x0, y0, x1, y1, shape) || kitCanvasClipSurelyMisses(shape)) return;
     KitOperation op("txLine", CanvasWrites::Tracked);
     TxImage& canvas = *kit().canvas;
     const COLORREF pen = kit().outlineColor;
-    CanvasShape shape;
-    if (pen == CLR_INVALID || !canvasShapeOfLine(x0, y0, x1, y1, shape)) return;
+    if (pen == CLR_INVALID) return;
     kitDrawOnCanvas(canvas, shape,
                     [&](const TxPixelBox&) { raster::line(canvas, x0, y0, x1, y1, pen); });
 }
@@ -51,15 +59,14 @@ namespace {
 using BoxShapeRaster = void (*)(TxImage&, double, double, double, double, COLORREF, COLORREF);
 void drawBoxShape(const char* operation, double x0, double y0, double x1, double y1,
                   BoxShapeRaster draw) {
+    kitRequireReady(operation);
+    CanvasShape shape;
+    if (!canvasShapeOfBox(x0, y0, x1, y1, shape) || kitCanvasClipSurelyMisses(shape)) return;
     KitOperation op(operation, CanvasWrites::Tracked);
     TxImage& canvas = *kit().canvas;
     const COLORREF pen = kit().outlineColor;
     const COLORREF fill = kit().fillColor;
-    CanvasShape shape;
-    if ((pen == CLR_INVALID && fill == CLR_INVALID) ||
-        !canvasShapeOfBox(x0, y0, x1, y1, shape)) {
-        return;
-    }
+    if (pen == CLR_INVALID && fill == CLR_INVALID) return;
     kitDrawOnCanvas(canvas, shape,
                     [&](const TxPixelBox&) { draw(canvas, x0, y0, x1, y1, pen, fill); });
 }

@@ -2,6 +2,7 @@
 //
 // Before the first txSelectFont the canvas has the fixed font ("DejaVu Sans Mono") 16 pixels
 // high at its own width, a legible console-like default.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,6 +30,9 @@ struct Selection {
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
+    // The selected font's cell height, set with `font` and read without the lock by a text
+    // that may lie beside the clip region; -1 until a font is made.
+    std::atomic<int> cellHeight{-1};
 };
 
 Selection& selection() {
@@ -40,6 +44,7 @@ KitFont& selectedFont() {
     Selection& s = selection();
     if (!s.font) {
         s.font = kitFont(kKitFixedFace, 16, kKitNaturalWidth, 0, false, false, false);
+        s.cellHeight.store(s.font->cellHeight(), std::memory_order_release);
     }
     return *s.font;
 }
@@ -60,6 +65,7 @@ void txSelectFont(const char* face, int height, int width, int weight, bool ital
     // counts as its magnitude.
     const int asked = width == kKitNaturalWidth ? 1 : width;
     s.font = kitFont(name, height, asked, weight, italic, underline, strikeOut);
+    s.cellHeight.store(s.font->cellHeight(), std::memory_order_release);
     s.chosen = true;
     s.face.assign(name);
     s.height = height;
@@ -71,20 +77,29 @@ void txSelectFont(const char* face, int height, int width, int weight, bool ital
 }
 
 void txTextOut(double x, double y, const char* text) {
-    KitOperation op("txTextOut", CanvasWrites::Tracked);
+    kitRequireReady("txTextOut");
     KitState& state = kit();
+    const COLORREF color = state.outlineColor.load(std::memory_order_relaxed);
     std::int64_t left = 0;
     std::int64_t top = 0;
-    if (text == nullptr || state.canvas == nullptr || state.outlineColor == CLR_INVALID ||
-        !kitTextCoordinate(x, left) || !kitTextCoordinate(y, top)) {
+    if (text == nullptr || color == CLR_INVALID || !kitTextCoordinate(x, left) ||
+        !kitTextCoordinate(y, top)) {
         return;
     }
+    // The text's box, with a whole cell above and below for glyphs that reach out of it. Its
+    // rows and left edge are known before its width (at most INT32_MAX): a text beside the
+    // region's bounds ends here, without the lock (kit/canvas_clip.h).
+    auto rowsAndLeft = [&](std::int64_t cell) {
+        return CanvasShape{left, top - cell, left + INT32_MAX, top + 2 * cell};
+    };
+    const int publishedCell = selection().cellHeight.load(std::memory_order_acquire);
+    if (publishedCell >= 0 && kitCanvasClipSurelyMisses(rowsAndLeft(publishedCell))) return;
+    KitOperation op("txTextOut", CanvasWrites::Tracked);
     KitFont& font = selectedFont();
-    // The text's box, with a whole cell above and below for glyphs that reach out of it.
     const std::int64_t cell = font.cellHeight();
+    if (kitCanvasClipMisses(rowsAndLeft(cell))) return;
     const CanvasShape shape{left, top - cell, left + font.textWidth(text), top + 2 * cell};
     TxImage& canvas = *state.canvas;
-    const COLORREF color = state.outlineColor;
     kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
         kitDrawText(canvas, font, left, top, text, color);
     });

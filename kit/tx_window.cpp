@@ -77,7 +77,8 @@ HWND txWindow() {
 }
 
 POINT txGetExtent() {
-    KitOperation operation("txGetExtent", CanvasWrites::Tracked);
+    // The canvas's size never changes once it is ready (kit_state.h): no lock needed.
+    kitRequireReady("txGetExtent");
     return POINT{kit().canvas->width, kit().canvas->height};
 }
 

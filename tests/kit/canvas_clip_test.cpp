@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/canvas_clip.h"
@@ -480,6 +482,44 @@ TEST(CanvasClip, AnOperationThatMissesTheRegionDoesNoRasterWork) {
     for (const RowSpan& row : damageRows()) EXPECT_TRUE(row.empty());
     EXPECT_EQ(snapshot(), before);
     txReleaseRedrawLock();
+    txDeleteDC(pane);
+}
+
+// Beside the region's bounds a drawing operation ends before it takes the kit's lock, so the
+// many calls of a frame outside its damage cost next to nothing: they all return while another
+// thread holds the lock (which it lets go after ten seconds at the latest, failing the test).
+TEST(CanvasClip, AnOperationBesideTheRegionsBoundsEndsWithoutTheKitsLock) {
+    HDC pane = txCreateCompatibleDC(50, 50);
+    ASSERT_NE(pane, nullptr);
+    const std::vector<TxBox> region = {{100, 100, 200, 150}, {400, 100, 450, 400}};
+    txSetColor(0x00FFFFFF);
+    txSetFillColor(0x00FF0000);
+    txSelectFont("Arial", 20, 0, 0, false, false, false);
+    txClipCanvas(region.data(), int(region.size()));
+    std::atomic<bool> held{false}, callsDone{false}, letGoByTimeout{false};
+    std::thread holder([&] {
+        EnterCriticalSection(&kit().lock);
+        held = true;
+        for (int ms = 0; ms < 10000 && !callsDone; ++ms) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        letGoByTimeout = !callsDone;
+        LeaveCriticalSection(&kit().lock);
+    });
+    while (!held) std::this_thread::yield();
+    txLine(0, 0, 100, 99);
+    txRectangle(100, 400, 460, 410);
+    txEllipse(460, 0, 800, 600);
+    txStrokeBand(600, 500, 700, 550, 20);
+    txBitBlt(txDC(), 0, 0, 50, 50, pane, 0, 0);
+    txTransparentBlt(txDC(), 700, 500, 50, 50, pane, 0, 0);
+    txBitBlt(pane, 0, 0, 50, 50, txDC(), 600, 450);
+    txTextOut(500, 100, "Exit");
+    txTextOut(100, 500, "Your  friend");
+    callsDone = true;
+    holder.join();
+    EXPECT_FALSE(letGoByTimeout) << "a call beside the region waited for the kit's lock";
+    txUnclipCanvas();
     txDeleteDC(pane);
 }
 

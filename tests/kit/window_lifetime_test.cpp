@@ -25,6 +25,7 @@ TEST(WindowLifetime, OperationsAfterTheWindowHasGoneEndWithStatusOneAndTheirName
         {"txLine", [] { txLine(0, 0, 10, 10); }},
         {"txRaiseRedrawLock", [] { txRaiseRedrawLock(); }},
         {"txGetExtent", [] { txGetExtent(); }},
+        {"txSetColor", [] { txSetColor(0x102030); }},
         {"txMouseX", [] { txMouseX(); }},
     };
     for (const Case& c : cases) {
