@@ -30,6 +30,14 @@
 namespace {
 
 constexpr Uint64 kFrameIntervalMs = 10;
+// How long the window thread sleeps with no tick due: until it is woken. On Windows, where a
+// wake is an SDL event pushed from another thread into SDL's own wait, it still looks once a
+// tick: sleeping until woken, a test process there hung at its end, the thread never woken.
+#ifdef _WIN32
+constexpr int kIdleWaitMs = int(kFrameIntervalMs);
+#else
+constexpr int kIdleWaitMs = -1;
+#endif
 
 // A job handed to the window thread; `done` is guarded by ThreadState::mutex.
 struct Job {
@@ -334,7 +342,7 @@ void runLoop() {
         if (s.quit) break;
         if (!tickDue && s.tickWanted) continue;  // asked for while presenting
         const Uint64 later = SDL_GetTicks64();
-        waitForWork(!tickDue ? -1 : later >= nextTick ? 0 : int(nextTick - later));
+        waitForWork(!tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later));
     }
 }
 
@@ -469,7 +477,13 @@ void windowThreadWake() {
 }
 
 void windowThreadPresentSoon() {
+#ifdef _WIN32
+    // There the thread looks every tick anyway (see kIdleWaitMs): the ask alone is enough, and
+    // no SDL call is made from whatever thread drew or wrote.
+    state().tickWanted = true;
+#else
     if (!state().tickWanted.exchange(true)) windowThreadWake();
+#endif
 }
 
 std::uint32_t windowThreadWindowId() { return state().windowId; }
