@@ -179,9 +179,7 @@ void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
     // pane is shown again over them.
     showOwnPane(ownPane);
 
-    txSetColor(scene.ringColor);
-    txSetFillColor(CLR_INVALID);
-    drawBrushRing(scene.pointerX, scene.pointerY, scene.ringRadius);
+    drawBrushRing(scene);
 
     // Separators and headings, over the panes; then the bottom bar, its palette and notice.
     drawSeparatorsAndHeadings();

@@ -219,9 +219,7 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
         if (scene.ownPointerImage) showOwnPaneWithin(ownPane, imageBox(scene.pointerX, scene.pointerY));
     }
 
-    txSetColor(scene.ringColor);
-    txSetFillColor(CLR_INVALID);
-    drawBrushRing(scene.pointerX, scene.pointerY, scene.ringRadius);
+    drawBrushRing(scene);
 
     drawSeparatorsAndHeadings();
     // The bar only between the palette and the buttons, which cover the rest of it.

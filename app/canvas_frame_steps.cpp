@@ -13,10 +13,13 @@ void drawStroke(const StrokeState& previous, const StrokeState& current, double 
     txStrokeBand(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius);
 }
 
-void drawBrushRing(int x, int y, float radius) {
-    const double below = std::ceil(radius);
-    const double above = std::floor(radius);
-    txEllipse(x - below, y - below, x + above, y + above);
+void drawBrushRing(const CanvasScene& scene) {
+    txSetColor(scene.ringColor);
+    txSetFillColor(CLR_INVALID);
+    const double below = std::ceil(scene.ringRadius);
+    const double above = std::floor(scene.ringRadius);
+    txEllipse(scene.pointerX - below, scene.pointerY - below, scene.pointerX + above,
+              scene.pointerY + above);
 }
 
 int pointerImagePlace(double v) {

@@ -18,8 +18,9 @@ inline int height() { return txGetExtent().y; }
 // the states place it. A radius that is not a number of pixels stamps nothing.
 void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX);
 
-// The brush ring: the outline of the dot a stroke would stamp at the pointer.
-void drawBrushRing(int x, int y, float radius);
+// The brush ring: the outline of the dot a stroke would stamp at the pointer, in the ring's
+// colour, unfilled.
+void drawBrushRing(const CanvasScene& scene);
 
 // The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
 // position this far off the canvas draws nothing anyway.
