@@ -318,7 +318,7 @@ void runLoop() {
     // only when a tick was asked for (windowThreadPresentSoon), so a program that presents its
     // own frames, or draws nothing, costs the thread no wake-ups.
     const Uint64 gridStart = SDL_GetTicks64();
-    auto nextGridTick = [&](Uint64 now) {
+    [[maybe_unused]] auto nextGridTick = [&](Uint64 now) {
         return gridStart + ((now - gridStart) / kFrameIntervalMs + 1) * kFrameIntervalMs;
     };
     bool tickDue = false;
@@ -330,7 +330,12 @@ void runLoop() {
         const Uint64 now = SDL_GetTicks64();
         if (!tickDue && s.tickWanted) {
             tickDue = true;
+#ifdef _WIN32
+            // Seen up to a tick after the ask (there the thread looks once a tick): shown now.
+            nextTick = now;
+#else
             nextTick = nextGridTick(now);
+#endif
         }
         if (tickDue && now >= nextTick) {
             tickDue = false;
