@@ -170,8 +170,9 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
     // the pane its last row and what the stroke reached.
     const StrokeReach own =
         scene.ownNow.down ? strokeReach(scene.ownBefore, scene.ownNow, 0.0) : StrokeReach{};
+    const bool ownStrokeHere = own.draws && region.meets(own.box);
     if (!own.covers(ownShown)) showOwnPane(ownPane);
-    if (own.draws && region.meets(own.box)) {
+    if (ownStrokeHere) {
         txSetColor(scene.ownNow.color);
         txSetFillColor(scene.ownNow.color);
         // Drawn over the friend pane's place or the bar, it is covered there later.
@@ -180,7 +181,7 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
                          scene.ownNow, 0.0);
     }
     storeIntoPane(ownPane, ownLastRow, ownStored);
-    if (own.draws && region.meets(own.box)) storeIntoPane(ownPane, intersection(own.box, ownShown), ownStored);
+    if (ownStrokeHere) storeIntoPane(ownPane, intersection(own.box, ownShown), ownStored);
 
     // The friend's side alike, at W / 2 + x. What it draws on the own pane's shown part is
     // covered again below.

@@ -85,10 +85,6 @@ void drawFrame(const CanvasScene* before, const CanvasScene& now, CanvasButtons&
         drawCanvasFrame(now, ownPaneImage, friendPaneImage, buttons);
         return;
     }
-    if (before == nullptr) {
-        drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, nullptr, 0);
-        return;
-    }
     TxBox boxes[canvasDamageCapacity];
     const int count = canvasFrameDamage(before, now, buttons, boxes);
     drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, boxes, count);

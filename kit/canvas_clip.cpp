@@ -121,7 +121,8 @@ void CanvasClipRegion::set(const TxBox* boxes, int count, int width, int height)
             bounds_ = {std::min(bounds_.left, box.left), std::min(bounds_.top, box.top),
                        std::max(bounds_.right, box.right), std::max(bounds_.bottom, box.bottom)};
         }
-    }    publishBounds(width, height);
+    }
+    publishBounds(width, height);
 }
 
 void CanvasClipRegion::publishBounds(int width, int height) {

@@ -79,7 +79,7 @@ TEST(WindowRedrawLock, ReleasedLockPresentsWhatIsDrawnOnTenMillisecondTicksAndId
     // Ideally 20; the sanitised build and a busy machine leave a wide margin.
     const long handed = txtest::framesHandedOver() - handedBefore;
     EXPECT_GE(handed, 5);
-    EXPECT_LE(handed, 22);
+    EXPECT_LE(handed, 21);
     // The last drawing is shown by the next tick.
     const auto stopped = std::chrono::steady_clock::now();
     while (txtest::presentedPixel(799, 0) != last && elapsedMs(stopped) < 1000) {
