@@ -7,6 +7,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -323,6 +324,7 @@ void runLoop() {
     };
     bool tickDue = false;
     Uint64 nextTick = 0;
+    [[maybe_unused]] Uint64 lastTickAt = 0;
     while (!s.quit) {
         SDL_Event event;
         while (!s.quit && takeQueuedEvent(event)) handle(event);
@@ -331,8 +333,10 @@ void runLoop() {
         if (!tickDue && s.tickWanted) {
             tickDue = true;
 #ifdef _WIN32
-            // Seen up to a tick after the ask (there the thread looks once a tick): shown now.
-            nextTick = now;
+            // Seen up to a tick after the ask (there the thread looks once a tick): shown now,
+            // but never sooner than a tick after the last one. Any event ends SDL's wait early,
+            // and without that spacing a burst of them would present on each.
+            nextTick = std::max(now, lastTickAt + kFrameIntervalMs);
 #else
             nextTick = nextGridTick(now);
 #endif
@@ -341,6 +345,7 @@ void runLoop() {
             tickDue = false;
             // Cleared before the presentation looks: what is drawn after this asks anew.
             s.tickWanted = false;
+            lastTickAt = now;
             presentOnTick();
         }
         showPendingFrame();
