@@ -9,7 +9,9 @@
 //   - start-up (start to the first splash pixel on screen) and peak RSS (VmHWM) per session.
 //
 //   linked_copies_bench --quillo build-rel/quillo [--seconds 10] [--runs 3]
-//                       [--round-trips 0,5,20,50] [--presses 20]
+//                       [--round-trips 0,5,20,50] [--presses 20] [--say-phases 1]
+// --say-phases 1 writes a line to stderr as each measured phase of the copies begins, with their
+// process ids, so that a profiler can be attached to them for that phase.
 // Needs root (network namespaces), Xvfb, xdotool and the XTest extension.
 #include <gtest/gtest.h>
 
@@ -269,6 +271,14 @@ std::vector<double> pressToPeerPixel(const e2e::Display& hostDisplay,
     return times;
 }
 
+bool sayPhases = false;
+
+void sayPhase(const char* phase, pid_t host, pid_t joiner) {
+    if (!sayPhases) return;
+    std::fprintf(stderr, "phase %s host %d joiner %d\n", phase, int(host), int(joiner));
+    std::fflush(stderr);
+}
+
 struct SessionFigures {
     Rates bare, idle, drawing;
     double pressMs = NAN;
@@ -358,10 +368,12 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     hostWindow->moveMouse(600, 300);
     joinWindow->moveMouse(600, 300);
     std::this_thread::sleep_for(1s);
+    sayPhase("idle", host.pid(), joiner.pid());
     figures.idle = measure(forwarder, host.pid(), joiner.pid(), seconds);
     {
         DrawingHands hands(hostDisplay, joinDisplay);
         std::this_thread::sleep_for(300ms);
+        sayPhase("drawing", host.pid(), joiner.pid());
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
     figures.pressMs = median(pressToPeerPixel(hostDisplay, joinDisplay, presses));
@@ -383,7 +395,7 @@ std::vector<double> parseList(const std::string& text) {
 int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {
         {"--quillo", "quillo"}, {"--seconds", "10"}, {"--runs", "3"},
-        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}};
+        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}, {"--say-phases", "0"}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--bare") return runBareSide(std::string(argv[i + 1]) == "host");
         options[argv[i]] = argv[i + 1];
@@ -393,6 +405,7 @@ int main(int argc, char** argv) {
     const double seconds = std::atof(options["--seconds"].c_str());
     const int runs = std::atoi(options["--runs"].c_str());
     const int presses = std::atoi(options["--presses"].c_str());
+    sayPhases = options["--say-phases"] == "1";
 
     std::printf("%s, %d runs of %.0f s per figure; medians\n", quillo.c_str(), runs, seconds);
     std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %9s | %8s %7s\n", "rtt ms",

@@ -27,6 +27,7 @@
 #include "kit/window_events.h"
 #include "kit/window_icon.h"
 #include "kit/window_surface.h"
+#include "kit/x11_upload.h"
 
 namespace {
 
@@ -104,10 +105,13 @@ bool pushOwnEvent(EventOffset offset, void* data = nullptr) {
     return true;
 }
 
-void runJobs() {
+// True when it ran any.
+bool runJobs() {
     ThreadState& s = state();
     std::unique_lock<std::mutex> held(s.mutex);
+    bool ran = false;
     while (!s.jobs.empty()) {
+        ran = true;
         Job* job = s.jobs.front();
         s.jobs.pop_front();
         held.unlock();
@@ -116,6 +120,7 @@ void runJobs() {
         job->done = true;
         s.changed.notify_all();
     }
+    return ran;
 }
 
 // The window thread stops taking jobs; those already handed over still run.
@@ -226,9 +231,10 @@ bool setUp(bool fullScreen, int width, int height) {
     return true;
 }
 
-void showPendingFrame() {
-    if (state().ending) return;
-    windowSurfaceShowPending(kitWindow().sdlWindow);
+// True when a frame went to the display.
+bool showPendingFrame() {
+    if (state().ending) return false;
+    return windowSurfaceShowPending(kitWindow().sdlWindow);
 }
 
 // While the redraw lock is released, what was drawn is presented on the next tick of a 10 ms
@@ -253,41 +259,46 @@ void confirmClose() {
     std::exit(0);
 }
 
-void handle(const SDL_Event& event) {
+// True when handling it may have talked to the display (input only updates our own state).
+bool handle(const SDL_Event& event) {
     ThreadState& s = state();
     const Uint32 first = s.firstEvent;
     if (first != 0 && event.type == first + kFenceEvent) {
         std::lock_guard<std::mutex> guard(s.mutex);
         static_cast<Fence*>(event.user.data1)->done = true;
         s.changed.notify_all();
-        return;
+        return false;
     }
     if (first != 0 && event.type == first + kDestroyEvent) {
         s.quit = true;
-        return;
+        return false;
     }
     if (event.type == SDL_WINDOWEVENT) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) confirmClose();
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED && !s.ending) {
             windowSurfaceShowAll(kitWindow().sdlWindow);
         }
-        return;
+        return true;
     }
     windowHandleInput(event);
+    return false;
 }
 
 // Sleeps until another thread wakes the window thread, the display sends something, or
 // timeoutMs has passed; what the display sent is in SDL's queue afterwards. Events the display
 // connection has already read must be handled first: poll() would not see them. Each pump
-// costs a read of the connection that mostly finds nothing, so there is one before the sleep
-// and one after it only when the display woke the thread.
-void waitForWork(int timeoutMs) {
+// costs a read of the connection that mostly finds nothing, so there is one after the sleep
+// only when the display woke the thread, and one before it only when the display may have been
+// read since the last pump (`displayUsed`): any call that talks to the display can read its
+// events off the connection on the way, uploads and window calls among them.
+void waitForWork(int timeoutMs, bool displayUsed) {
 #ifdef _WIN32
+    (void)displayUsed;
     // Leaves the event in the queue for the loop's own polling.
     SDL_WaitEventTimeout(nullptr, timeoutMs);
 #else
     ThreadState& s = state();
-    SDL_PumpEvents();
+    if (displayUsed) SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     pollfd sources[2] = {{s.wakeFd, POLLIN, 0}, {s.displayFd, POLLIN, 0}};
     const int displays = s.displayFd >= 0 ? 1 : 0;
@@ -309,7 +320,7 @@ bool takeQueuedEvent(SDL_Event& event) {
 
 }  // namespace
 
-void windowThreadWaitForWork(int timeoutMs) { waitForWork(timeoutMs); }
+void windowThreadWaitForWork(int timeoutMs) { waitForWork(timeoutMs, true); }
 
 namespace {
 
@@ -325,10 +336,11 @@ void runLoop() {
     bool tickDue = false;
     Uint64 nextTick = 0;
     [[maybe_unused]] Uint64 lastTickAt = 0;
+    bool displayUsed = true;  // since the last pump
     while (!s.quit) {
         SDL_Event event;
-        while (!s.quit && takeQueuedEvent(event)) handle(event);
-        runJobs();
+        while (!s.quit && takeQueuedEvent(event)) displayUsed |= handle(event);
+        displayUsed |= runJobs();
         const Uint64 now = SDL_GetTicks64();
         if (!tickDue && s.tickWanted) {
             tickDue = true;
@@ -348,11 +360,13 @@ void runLoop() {
             lastTickAt = now;
             presentOnTick();
         }
-        showPendingFrame();
+        if (showPendingFrame()) displayUsed |= x11UploadLeftEvents();
         if (s.quit) break;
         if (!tickDue && s.tickWanted) continue;  // asked for while presenting
         const Uint64 later = SDL_GetTicks64();
-        waitForWork(!tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later));
+        waitForWork(!tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later),
+                    displayUsed);
+        displayUsed = false;  // it pumped whatever the display had sent
     }
 }
 

@@ -32,6 +32,7 @@ struct X11Target {
 
 X11Target target;
 bool failedForGood = false;
+bool lastWentThisWay = false;  // the last upload asked for went through XPutImage
 
 void dropImage() {
     if (target.image != nullptr) {
@@ -119,6 +120,7 @@ bool sameSurface(const SDL_Surface* surface) {
 }  // namespace
 
 bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count) {
+    lastWentThisWay = false;
     if (failedForGood || window == nullptr || surface == nullptr || surface->pixels == nullptr) return false;
     if (window != target.window) reachWindow(window);
     if (!target.onX11) return false;
@@ -133,14 +135,25 @@ bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* re
     }
     // Out to the server now; nothing waits for its answer.
     XFlush(target.display);
+    lastWentThisWay = true;
     return true;
 }
 
-void x11UploadForget() { dropAll(); }
+bool x11UploadLeftEvents() {
+    if (!lastWentThisWay || target.display == nullptr) return true;
+    // Anything the sends read is handed to Xlib's queue here; the socket itself poll() sees.
+    return XEventsQueued(target.display, QueuedAfterReading) > 0;
+}
+
+void x11UploadForget() {
+    dropAll();
+    lastWentThisWay = false;
+}
 
 #else
 
 bool x11UploadRects(SDL_Window*, SDL_Surface*, const SDL_Rect*, int) { return false; }
+bool x11UploadLeftEvents() { return true; }
 void x11UploadForget() {}
 
 #endif

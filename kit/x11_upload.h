@@ -17,6 +17,12 @@ struct SDL_Rect;
 // pixels in an image (made again whenever the surface, its size or its pixels change).
 bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
 
+// After an upload: whether the display connection may hold events that arrived while it sent,
+// read off the socket on the way and so out of poll()'s sight. For an upload through the X path
+// it looks (reading the connection once, without waiting, into Xlib's queue); otherwise, not
+// knowing, it says yes.
+bool x11UploadLeftEvents();
+
 // The window is going (call before SDL destroys it): frees the graphics context and forgets
 // the surface's image. A later window starts afresh.
 void x11UploadForget();

@@ -95,6 +95,32 @@ TEST_F(WindowOnX, ShowsExactlyTheLastPresentedFrameAfterEveryRunOfFrames) {
     }
 }
 
+// Pointer moves that reach the display while a large frame goes out are taken in at once, with
+// nothing else to wake the window thread: the upload's sends may read them off the connection on
+// the way, where poll() no longer sees them.
+TEST_F(WindowOnX, PointerMovesArrivingWhileAFrameGoesOutAreTakenWithoutAnotherWake) {
+    for (int round = 0; round < 60; ++round) {
+        const int x = 10 + round * 7 % (kWidth - 20);
+        const int y = 10 + round * 11 % (kHeight - 20);
+        std::thread mover([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(round * 37 % 800));
+            client.moveOver(window->id(), x, y);
+        });
+        // The whole canvas changes: every row is sent, long enough to meet the move.
+        txRaiseRedrawLock();
+        txSetFillColor(COLORREF(0x010101u * unsigned(round % 200 + 20)));
+        txClear();
+        txReleaseRedrawLock();
+        mover.join();
+        const auto deadline = Clock::now() + std::chrono::seconds(1);
+        while ((txMouseX() != x || txMouseY() != y) && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(txMouseX(), x) << "round " << round;
+        ASSERT_EQ(txMouseY(), y) << "round " << round;
+    }
+}
+
 TEST_F(WindowOnX, ShowsAFrameOfManySeparateBandsWhole) {
     // More separate bands of changed rows than the upload sends one by one: they go as one box.
     txRaiseRedrawLock();
