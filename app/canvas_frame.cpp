@@ -93,11 +93,14 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 }
 
 // Each box the frame is clipped to costs every drawing step that meets it a pass of its own,
-// a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
-// bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
-// under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
+// about as much in all as drawing a couple of thousand pixels: boxes whose common bounding box
+// adds fewer pixels than that (a pointer's box before and after a move, the dot under it) are
+// drawn as that one box. Boxes further apart stay apart: the own and the friend side's changes
+// on the same rows, joined, put the whole gap between them through every step of the frame
+// (some five copies and fills) and through the presentation's compare. First each is cut to
+// the canvas; empty ones go.
 int mergeNearbyBoxes(TxBox* boxes, int count) {
-    constexpr double spareArea = 8192;
+    constexpr double spareArea = 2048;
     const double w = width();
     const double h = height();
     int kept = 0;
