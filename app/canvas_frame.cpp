@@ -1,5 +1,6 @@
 #include "app/canvas_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/canvas_frame_steps.h"
@@ -109,12 +110,14 @@ int mergeNearbyBoxes(TxBox* boxes, int count) {
         const TxBox cut{std::fmax(b.x0, 0), std::fmax(b.y0, 0), std::fmin(b.x1, w), std::fmin(b.y1, h)};
         if (cut.x0 < cut.x1 && cut.y0 < cut.y1) boxes[kept++] = cut;
     }
+    // Cut to the canvas, no edge is NaN: std::min and std::max give what fmin and fmax would,
+    // inline (the library calls were most of this loop's time).
     for (bool merged = true; merged;) {
         merged = false;
         for (int i = 0; i < kept && !merged; ++i) {
             for (int j = i + 1; j < kept && !merged; ++j) {
-                const TxBox both{std::fmin(boxes[i].x0, boxes[j].x0), std::fmin(boxes[i].y0, boxes[j].y0),
-                                 std::fmax(boxes[i].x1, boxes[j].x1), std::fmax(boxes[i].y1, boxes[j].y1)};
+                const TxBox both{std::min(boxes[i].x0, boxes[j].x0), std::min(boxes[i].y0, boxes[j].y0),
+                                 std::max(boxes[i].x1, boxes[j].x1), std::max(boxes[i].y1, boxes[j].y1)};
                 if (areaOf(both) > areaOf(boxes[i]) + areaOf(boxes[j]) + spareArea) continue;
                 boxes[i] = both;
                 boxes[j] = boxes[--kept];

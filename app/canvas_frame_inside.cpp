@@ -223,13 +223,26 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
     drawBrushRing(scene);
 
     drawSeparatorsAndHeadings();
-    // The bar only between the palette and the buttons, which cover the rest of it.
-    txSetColor(black);
-    txSetFillColor(black);
-    const int barRight = std::min({buttons.exit.x, buttons.plus.x, buttons.minus.x});
-    if (barRight > paletteRight) txRectangle(paletteRight, h - 99, barRight, h);
-    drawPaletteStrip();
-    if (scene.notice != nullptr) drawNotice(*scene.notice);
-    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+    // The bar's steps (some thirty kit calls) put pixels only on its rows and the buttons'
+    // faces: a region beside those skips them all, and the colours and font are left as the
+    // steps would have left them.
+    bool barMet = region.meets(TxBox{0, fh - 99, fw, fh});
+    for (int i = 0; i < 3 && !barMet; ++i) {
+        const PushButton& b = buttons[i];
+        barMet = region.meets(TxBox{double(b.x) - 1, double(b.y) - 1, double(b.x) + b.width + 2,
+                                    double(b.y) + b.height + 2});
+    }
+    if (barMet) {
+        // The bar only between the palette and the buttons, which cover the rest of it.
+        txSetColor(black);
+        txSetFillColor(black);
+        const int barRight = std::min({buttons.exit.x, buttons.plus.x, buttons.minus.x});
+        if (barRight > paletteRight) txRectangle(paletteRight, h - 99, barRight, h);
+        drawPaletteStrip();
+        if (scene.notice != nullptr) drawNotice(*scene.notice);
+        for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+    } else {
+        leaveStateAsAFrameDoes(scene, buttons);
+    }
     txUnclipCanvas();
 }
