@@ -33,6 +33,8 @@ using namespace canvasframe;
 
 // drawPaletteStrip's eight swatches of 50 pixels cover the bar from x = 0 to 399.
 constexpr int paletteRight = 400;
+// Rows from the top that hold the headings' text with room to spare.
+constexpr double headingRows = 80;
 // A stroke drawn everywhere beside its clipped twin: the pixels drawn in vain (or covered again)
 // that cost about what the two clip changes would (each a pass over the damage's boxes).
 constexpr double spareStrokeArea = 16384;
@@ -222,7 +224,15 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
 
     drawBrushRing(scene);
 
-    drawSeparatorsAndHeadings();
+    // The separators and headings (eight kit calls) only where the region meets them: the
+    // separator lines' column and row, and the headings' rows at the top (their text at
+    // y = 10 in a 22-pixel font, well inside headingRows). What they leave of colour and font
+    // the bar's steps (or leaveStateAsAFrameDoes) set anew.
+    const TxBox separatorColumn{fhalf, 0, fhalf + 1, fh - 99};
+    const TxBox separatorRow{0, fh - 100, fw, fh - 99};
+    const TxBox headings{0, 0, fw, headingRows};
+    if (region.meets(separatorColumn) || region.meets(separatorRow) || region.meets(headings))
+        drawSeparatorsAndHeadings();
     // The bar's steps (some thirty kit calls) put pixels only on its rows and the buttons'
     // faces: a region beside those skips them all, and the colours and font are left as the
     // steps would have left them.
