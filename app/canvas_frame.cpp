@@ -1,5 +1,6 @@
 #include "app/canvas_frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/canvas_frame_steps.h"
@@ -93,11 +94,14 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 }
 
 // Each box the frame is clipped to costs every drawing step that meets it a pass of its own,
-// a few microseconds in all, as much as copying some ten thousand pixels: boxes whose common
-// bounding box adds fewer pixels than that (a pointer's box before and after a move, the dot
-// under it) are drawn as that one box. First each is cut to the canvas; empty ones go.
+// about as much in all as drawing a couple of thousand pixels: boxes whose common bounding box
+// adds fewer pixels than that (a pointer's box before and after a move, the dot under it) are
+// drawn as that one box. Boxes further apart stay apart: the own and the friend side's changes
+// on the same rows, joined, put the whole gap between them through every step of the frame
+// (some five copies and fills) and through the presentation's compare. First each is cut to
+// the canvas; empty ones go.
 int mergeNearbyBoxes(TxBox* boxes, int count) {
-    constexpr double spareArea = 8192;
+    constexpr double spareArea = 2048;
     const double w = width();
     const double h = height();
     int kept = 0;
@@ -106,12 +110,14 @@ int mergeNearbyBoxes(TxBox* boxes, int count) {
         const TxBox cut{std::fmax(b.x0, 0), std::fmax(b.y0, 0), std::fmin(b.x1, w), std::fmin(b.y1, h)};
         if (cut.x0 < cut.x1 && cut.y0 < cut.y1) boxes[kept++] = cut;
     }
+    // Cut to the canvas, no edge is NaN: std::min and std::max give what fmin and fmax would,
+    // inline (the library calls were most of this loop's time).
     for (bool merged = true; merged;) {
         merged = false;
         for (int i = 0; i < kept && !merged; ++i) {
             for (int j = i + 1; j < kept && !merged; ++j) {
-                const TxBox both{std::fmin(boxes[i].x0, boxes[j].x0), std::fmin(boxes[i].y0, boxes[j].y0),
-                                 std::fmax(boxes[i].x1, boxes[j].x1), std::fmax(boxes[i].y1, boxes[j].y1)};
+                const TxBox both{std::min(boxes[i].x0, boxes[j].x0), std::min(boxes[i].y0, boxes[j].y0),
+                                 std::max(boxes[i].x1, boxes[j].x1), std::max(boxes[i].y1, boxes[j].y1)};
                 if (areaOf(both) > areaOf(boxes[i]) + areaOf(boxes[j]) + spareArea) continue;
                 boxes[i] = both;
                 boxes[j] = boxes[--kept];

@@ -33,6 +33,8 @@ using namespace canvasframe;
 
 // drawPaletteStrip's eight swatches of 50 pixels cover the bar from x = 0 to 399.
 constexpr int paletteRight = 400;
+// Rows from the top that hold the headings' text with room to spare.
+constexpr double headingRows = 80;
 // A stroke drawn everywhere beside its clipped twin: the pixels drawn in vain (or covered again)
 // that cost about what the two clip changes would (each a pass over the damage's boxes).
 constexpr double spareStrokeArea = 16384;
@@ -222,14 +224,35 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
 
     drawBrushRing(scene);
 
-    drawSeparatorsAndHeadings();
-    // The bar only between the palette and the buttons, which cover the rest of it.
-    txSetColor(black);
-    txSetFillColor(black);
-    const int barRight = std::min({buttons.exit.x, buttons.plus.x, buttons.minus.x});
-    if (barRight > paletteRight) txRectangle(paletteRight, h - 99, barRight, h);
-    drawPaletteStrip();
-    if (scene.notice != nullptr) drawNotice(*scene.notice);
-    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+    // The separators and headings (eight kit calls) only where the region meets them: the
+    // separator lines' column and row, and the headings' rows at the top (their text at
+    // y = 10 in a 22-pixel font, well inside headingRows). What they leave of colour and font
+    // the bar's steps (or leaveStateAsAFrameDoes) set anew.
+    const TxBox separatorColumn{fhalf, 0, fhalf + 1, fh - 99};
+    const TxBox separatorRow{0, fh - 100, fw, fh - 99};
+    const TxBox headings{0, 0, fw, headingRows};
+    if (region.meets(separatorColumn) || region.meets(separatorRow) || region.meets(headings))
+        drawSeparatorsAndHeadings();
+    // The bar's steps (some thirty kit calls) put pixels only on its rows and the buttons'
+    // faces: a region beside those skips them all, and the colours and font are left as the
+    // steps would have left them.
+    bool barMet = region.meets(TxBox{0, fh - 99, fw, fh});
+    for (int i = 0; i < 3 && !barMet; ++i) {
+        const PushButton& b = buttons[i];
+        barMet = region.meets(TxBox{double(b.x) - 1, double(b.y) - 1, double(b.x) + b.width + 2,
+                                    double(b.y) + b.height + 2});
+    }
+    if (barMet) {
+        // The bar only between the palette and the buttons, which cover the rest of it.
+        txSetColor(black);
+        txSetFillColor(black);
+        const int barRight = std::min({buttons.exit.x, buttons.plus.x, buttons.minus.x});
+        if (barRight > paletteRight) txRectangle(paletteRight, h - 99, barRight, h);
+        drawPaletteStrip();
+        if (scene.notice != nullptr) drawNotice(*scene.notice);
+        for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+    } else {
+        leaveStateAsAFrameDoes(scene, buttons);
+    }
     txUnclipCanvas();
 }

@@ -300,7 +300,11 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 //                3: the plain steps clipped to the damage boxes (as the screen drew before)
 //   own, peer    the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
 //   dots         dots drawn into both panes before the frames (a frame never replays them)
-//   still        1: nobody moves or draws, so nothing changes: the frame's fixed overhead
+//   still        1: nobody moves or draws, so nothing changes: the frame's fixed overhead;
+//                2: nobody moves or draws, but the brush ring changes colour every frame: the
+//                   least a frame that changes anything draws (one small box of damage, some
+//                   thirty pixels that differ), its steps and presentation a fixed part of
+//                   every drawing frame
 //   recolour     1: both brushes change colour every frame, so a huge one changes its whole pane
 //                   (0: a huge brush held in one colour leaves its pane as it was)
 // Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
@@ -312,7 +316,7 @@ struct FrameArgs {
     float ownRadius;
     float peerRadius;
     int dots;
-    bool still;
+    int still;
     bool recolour;
 };
 
@@ -321,7 +325,7 @@ FrameArgs frameArgs(const benchmark::State& state) {
         return code == 0 ? 5.0f : float(std::pow(10.0, double(code)));
     };
     return {state.range(0) != 0, FramePath(state.range(1)), radius(state.range(2)),
-            radius(state.range(3)), int(state.range(4)), state.range(5) != 0,
+            radius(state.range(3)), int(state.range(4)), int(state.range(5)),
             state.range(6) != 0};
 }
 
@@ -332,6 +336,7 @@ struct FrameScene {
     CanvasScene shown;
     bool anyShown = false;
     int step = 0;
+    int ringFlips = 0;
 
     explicit FrameScene(int dots) {
         pointerCursorImage = txCreateCompatibleDC(11, 11);
@@ -361,19 +366,19 @@ struct FrameScene {
     void frame(const FrameArgs& a) {
         const int x = 50 + step % 300;
         const int y = 100 + (step / 300) % 300;
-        if (!a.still) ++step;
+        if (a.still == 0) ++step;
         CanvasScene now;
         now.ownBefore = shown.ownNow;
         const bool odd = a.recolour && step % 2 == 1;
-        now.ownNow = StrokeState{!a.still, x, y, odd ? 0x0000FFu : 0xFFFFFFu, a.ownRadius};
+        now.ownNow = StrokeState{a.still == 0, x, y, odd ? 0x0000FFu : 0xFFFFFFu, a.ownRadius};
         now.friendBefore = shown.friendNow;
-        now.friendNow = StrokeState{!a.still, x, y, odd ? 0xFF0000u : 0x00FF00u, a.peerRadius};
+        now.friendNow = StrokeState{a.still == 0, x, y, odd ? 0xFF0000u : 0x00FF00u, a.peerRadius};
         now.friendPointerX = x;
         now.friendPointerY = y;
         now.pointerX = x;
         now.pointerY = y;
         now.ownPointerImage = true;
-        now.ringColor = 0xFFFFFF;
+        now.ringColor = a.still == 2 && (ringFlips++ % 2 == 1) ? 0x00FFFF : 0xFFFFFF;
         now.ringRadius = 5.0f;
         if (a.present) txRaiseRedrawLock();
         TxBox boxes[canvasDamageCapacity];
@@ -421,6 +426,7 @@ BENCHMARK(BM_SharedCanvasFrame)
     ->Args({1, 3, 0, 0, 0, 0, 0})
     ->Args({1, 1, 0, 0, 0, 1, 0})
     ->Args({1, 3, 0, 0, 0, 1, 0})
+    ->Args({1, 1, 0, 0, 0, 2, 0})
     ->Args({1, 1, 0, 0, 100000, 0, 0})
     ->Args({1, 3, 0, 0, 100000, 0, 0})
     ->Args({0, 0, 9, 38, 0, 0, 0})
@@ -497,7 +503,7 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
 // average over a few hundred frames.
 std::int64_t changedBytesPerFrame() {
     FrameScene scene(0);
-    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, false, false};
+    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, 0, false};
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
     std::int64_t changed = 0;

@@ -102,11 +102,15 @@ long long updateFrame(FrameSlot& s, const TxImage& canvas, const RowSpans& touch
         s.underHeight = frame.height;
     }
     const bool console = s.underAny;
-    // Rows only the canvas decides: copy what differs where it was touched.
+    // Rows only the canvas decides: copy what differs where it was touched, span by span, so
+    // the columns between two touched places on the same rows are neither compared nor copied.
     for (int y = touched.top(); y < touched.bottom(); ++y) {
-        const RowSpan& span = touched.row(y);
-        if (span.empty() || s.underConsole[std::size_t(y)]) continue;
-        written += syncRow(canvas.row(y), frame.row(y), span.x0, span.x1, y, s.changed);
+        const int spanCount = touched.spanCount(y);
+        if (spanCount == 0 || s.underConsole[std::size_t(y)]) continue;
+        const RowSpan* spans = touched.spans(y);
+        for (int i = 0; i < spanCount; ++i) {
+            written += syncRow(canvas.row(y), frame.row(y), spans[i].x0, spans[i].x1, y, s.changed);
+        }
     }
     if (!console) return written;
     // Rows under the console: the canvas row again with the console over it, compared with what

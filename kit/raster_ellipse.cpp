@@ -28,8 +28,13 @@ struct Span {
 // its centre inside the ellipse when, with u = 2 px + 1 - (2 left + w) and
 // v = 2 py + 1 - (2 top + h) (twice the centre's offset from the middle),
 //     u^2 h^2 + v^2 w^2 < w^2 h^2,   that is   u^2 h^2 < w^2 (h - v)(h + v).
-// All terms stay below 2^124 for sides below 2^31.
-Span rowSpan(const Box& box, std::int64_t row) {
+// All terms stay below 2^124 for sides below 2^31, and below 2^62 for sides below 2^15: the
+// brush ring and dots of a frame then work in 64 bits (Wide), the same tests without the
+// 128-bit products.
+constexpr std::int64_t kNarrowSide = std::int64_t(1) << 15;
+
+template <class Wide>
+Span rowSpanIn(const Box& box, std::int64_t row) {
     Span span;
     if (row < box.top || row >= box.top + box.h) {
         return span;
@@ -37,9 +42,9 @@ Span rowSpan(const Box& box, std::int64_t row) {
     const std::int64_t w = box.w;
     const std::int64_t h = box.h;
     const std::int64_t v = 2 * (row - box.top) + 1 - h;  // |v| <= h - 1
-    const UInt128 bound = UInt128(w) * UInt128(w) * UInt128(h - v) * UInt128(h + v);
-    const UInt128 hh = UInt128(h) * UInt128(h);
-    auto inside = [&](std::int64_t u) { return UInt128(u) * UInt128(u) * hh < bound; };
+    const Wide bound = Wide(w) * Wide(w) * Wide(h - v) * Wide(h + v);
+    const Wide hh = Wide(h) * Wide(h);
+    auto inside = [&](std::int64_t u) { return Wide(u) * Wide(u) * hh < bound; };
 
     // u runs over values of the parity of w + 1 up to w - 1. Start from the real-valued bound
     // and settle the last step exactly; in double the estimate is off by far less than a step
@@ -62,6 +67,11 @@ Span rowSpan(const Box& box, std::int64_t row) {
     span.left = box.left + (w - u - 1) / 2;
     span.right = box.left + (w + u - 1) / 2;
     return span;
+}
+
+Span rowSpan(const Box& box, std::int64_t row) {
+    if (box.w < kNarrowSide && box.h < kNarrowSide) return rowSpanIn<std::uint64_t>(box, row);
+    return rowSpanIn<UInt128>(box, row);
 }
 
 }  // namespace

@@ -151,8 +151,9 @@ bool windowSurfaceShowPending(SDL_Window* window) {
             return;
         }
         for (int y = changed.top(); y < changed.bottom(); ++y) {
-            const RowSpan& span = changed.row(y);
-            if (!span.empty()) copyBox(frame, pending.surface, span.x0, y, span.x1, y + 1);
+            const RowSpan* spans = changed.spans(y);
+            for (int i = 0; i < changed.spanCount(y); ++i)
+                copyBox(frame, pending.surface, spans[i].x0, y, spans[i].x1, y + 1);
         }
         rectanglesOf(changed, uploadRects);
     });

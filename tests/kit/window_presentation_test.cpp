@@ -129,7 +129,7 @@ TEST_F(Presentation, ARandomSessionPresentsExactlyWhatAFullCopyWould) {
     HDC pane = txCreateCompatibleDC(401, 501);
     int presentations = 0;
     for (int step = 0; step < 1500; ++step) {
-        switch (random() % 11) {
+        switch (random() % 12) {
             case 0: txSetColor(colour()); txLine(coordinate(), coordinate(), coordinate(), coordinate()); break;
             case 1: txSetColor(colour()); txSetFillColor(colour()); txRectangle(coordinate(), coordinate(), coordinate(), coordinate()); break;
             case 2: {
@@ -145,6 +145,21 @@ TEST_F(Presentation, ARandomSessionPresentsExactlyWhatAFullCopyWould) {
             case 7: if (random() % 8 == 0) consoleClear(); break;
             case 8: if (random() % 30 == 0) { txSetFillColor(colour()); txClear(); } break;
             case 9: paintStraight(int(random() % 800), int(random() % 600), colour()); break;
+            case 10: {
+                // A region of a few boxes, often on the same rows far apart, as a frame's damage.
+                if (random() % 3 == 0) {
+                    txUnclipCanvas();
+                    break;
+                }
+                TxBox boxes[3];
+                const int count = 1 + int(random() % 3);
+                for (TxBox& b : boxes) {
+                    const double x = double(random() % 800), y = double(random() % 600);
+                    b = TxBox{x, y, x + double(random() % 80), y + double(random() % 80)};
+                }
+                txClipCanvas(boxes, count);
+                break;
+            }
             default: break;
         }
         if (random() % 4 != 0) continue;
@@ -161,6 +176,7 @@ TEST_F(Presentation, ARandomSessionPresentsExactlyWhatAFullCopyWould) {
         }
     }
     EXPECT_GT(presentations, 300);
+    txUnclipCanvas();
     txDeleteDC(pane);
 }
 
