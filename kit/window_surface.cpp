@@ -62,34 +62,43 @@ struct UploadRects {
 };
 UploadRects uploadRects;
 
-// Runs of rows with changes, each as the box around its spans; more than kMostRects runs go
-// as their bounding box.
+// Runs of rows that hold the same number of spans, each span's columns over the run as one
+// rectangle: the own and the friend side's changes on the same rows go up as two rectangles,
+// not as one box across the gap between them. More than kMostRects go as their bounding box.
+// The surface holds the whole frame, so a rectangle wider than what changed is still right.
 void rectanglesOf(const RowSpans& changed, UploadRects& out) {
     out.count = 0;
     SDL_Rect all{0, 0, 0, 0};
     bool tooMany = false;
+    auto keep = [&](const SDL_Rect& rect) {
+        if (out.count == 0 && !tooMany) {
+            all = rect;
+        } else {
+            SDL_UnionRect(&all, &rect, &all);
+        }
+        if (out.count < int(kMostRects)) {
+            out.rects[out.count++] = rect;
+        } else {
+            tooMany = true;
+        }
+    };
     for (int y = changed.top(); y < changed.bottom();) {
-        if (changed.row(y).empty()) {
+        const int count = changed.spanCount(y);
+        if (count == 0) {
             ++y;
             continue;
         }
-        int x0 = changed.row(y).x0;
-        int x1 = changed.row(y).x1;
+        RowSpan columns[RowSpans::kMostSpansPerRow];
+        std::copy(changed.spans(y), changed.spans(y) + count, columns);
         const int top = y;
-        for (++y; y < changed.bottom() && !changed.row(y).empty(); ++y) {
-            x0 = std::min(x0, changed.row(y).x0);
-            x1 = std::max(x1, changed.row(y).x1);
+        for (++y; y < changed.bottom() && changed.spanCount(y) == count; ++y) {
+            for (int i = 0; i < count; ++i) {
+                columns[i].x0 = std::min(columns[i].x0, changed.spans(y)[i].x0);
+                columns[i].x1 = std::max(columns[i].x1, changed.spans(y)[i].x1);
+            }
         }
-        const SDL_Rect run{x0, top, x1 - x0, y - top};
-        if (out.count == 0 && !tooMany) {
-            all = run;
-        } else {
-            SDL_UnionRect(&all, &run, &all);
-        }
-        if (out.count < int(kMostRects)) {
-            out.rects[out.count++] = run;
-        } else {
-            tooMany = true;
+        for (int i = 0; i < count; ++i) {
+            keep(SDL_Rect{columns[i].x0, top, columns[i].x1 - columns[i].x0, y - top});
         }
     }
     if (tooMany) {
