@@ -1,57 +1,57 @@
 #include "platform/win_keys.h"
 
-#include <array>
+#include <bitset>
+#include <cstddef>
 #include <mutex>
 
 namespace {
 
 constexpr int kKeyCount = 256;
+using KeyBits = std::bitset<kKeyCount>;
 
-struct Key {
-    bool down = false;
-    bool fresh = false;     // pressed, not yet reported
-    bool seen = false;      // reported in this frame: every later read in it reports it too
-    bool readInFrame = false;
-    bool heldBack = false;  // pressed in this frame after it read the key
-    bool carried = false;   // held back from the frame before: reported through this one
-    bool carriedReadBetweenFrames = false;
-};
-
-// Written by the window thread (presses), read and moved on by the program's thread.
+// Each key's state is one bit in each set, so that a frame's beginning and end move all 256
+// keys on in a few words instead of a pass over every key.
 struct Keys {
     std::mutex mutex;
     bool inFrame = false;
-    std::array<Key, kKeyCount> keys;
+    KeyBits down;
+    KeyBits fresh;        // pressed, not yet reported
+    KeyBits seen;         // reported in this frame: every later read in it reports it too
+    KeyBits readInFrame;
+    KeyBits heldBack;     // pressed in this frame after it read the key
+    KeyBits carried;      // held back from the frame before: reported through this one
+    KeyBits carriedReadBetweenFrames;
 };
 
+// Written by the window thread (presses), read and moved on by the program's thread.
 Keys& keys() {
     // Never destroyed: the window thread may still feed it while the process ends.
     static Keys* state = new Keys;
     return *state;
 }
 
-// Whether a read now reports a press of `key`, moving its state on as the table in the header
+// Whether a read now reports a press of key k, moving its state on as the table in the header
 // says.
-bool readPressed(Key& key, bool inFrame) {
-    if (inFrame) {
-        key.readInFrame = true;
-        if (key.fresh) {
-            key.fresh = false;
-            key.seen = true;
+bool readPressed(Keys& s, std::size_t k) {
+    if (s.inFrame) {
+        s.readInFrame[k] = true;
+        if (s.fresh[k]) {
+            s.fresh[k] = false;
+            s.seen[k] = true;
         }
-        return key.seen || key.carried;
+        return s.seen[k] || s.carried[k];
     }
     bool pressed = false;
-    if (key.carried) {
-        if (key.carriedReadBetweenFrames) {
-            key.carried = false;  // frames have stopped: it is stale
+    if (s.carried[k]) {
+        if (s.carriedReadBetweenFrames[k]) {
+            s.carried[k] = false;  // frames have stopped: it is stale
         } else {
-            key.carriedReadBetweenFrames = true;
+            s.carriedReadBetweenFrames[k] = true;
             pressed = true;
         }
     }
-    if (key.fresh) {
-        key.fresh = false;
+    if (s.fresh[k]) {
+        s.fresh[k] = false;
         pressed = true;
     }
     return pressed;
@@ -63,11 +63,11 @@ SHORT GetAsyncKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return 0;
     Keys& s = keys();
     std::lock_guard<std::mutex> guard(s.mutex);
-    Key& key = s.keys[std::size_t(virtualKey)];
-    const bool pressed = readPressed(key, s.inFrame);
+    const std::size_t k = std::size_t(virtualKey);
+    const bool pressed = readPressed(s, k);
     // A press held back for the next frame stays out of this one altogether: a control that
     // saw the key down now would count the press here and again in the next frame.
-    const bool shownDown = key.down && !(s.inFrame && key.heldBack);
+    const bool shownDown = s.down[k] && !(s.inFrame && s.heldBack[k]);
     return SHORT((shownDown ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
 }
 
@@ -75,36 +75,32 @@ void keysSetDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return;
     Keys& s = keys();
     std::lock_guard<std::mutex> guard(s.mutex);
-    Key& key = s.keys[std::size_t(virtualKey)];
+    const std::size_t k = std::size_t(virtualKey);
     if (down) {
-        if (s.inFrame && key.readInFrame) {
-            key.heldBack = true;
+        if (s.inFrame && s.readInFrame[k]) {
+            s.heldBack[k] = true;
         } else {
-            key.fresh = true;
+            s.fresh[k] = true;
         }
     }
-    key.down = down;
+    s.down[k] = down;
 }
 
 void keysFrameBegan() {
     Keys& s = keys();
     std::lock_guard<std::mutex> guard(s.mutex);
     s.inFrame = true;
-    for (Key& key : s.keys) {
-        key.readInFrame = false;
-        key.seen = false;
-    }
+    s.readInFrame.reset();
+    s.seen.reset();
 }
 
 void keysFrameEnded() {
     Keys& s = keys();
     std::lock_guard<std::mutex> guard(s.mutex);
     s.inFrame = false;
-    for (Key& key : s.keys) {
-        key.readInFrame = false;
-        key.seen = false;
-        key.carried = key.heldBack;
-        key.carriedReadBetweenFrames = false;
-        key.heldBack = false;
-    }
+    s.readInFrame.reset();
+    s.seen.reset();
+    s.carried = s.heldBack;
+    s.carriedReadBetweenFrames.reset();
+    s.heldBack.reset();
 }
