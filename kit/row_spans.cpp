@@ -5,7 +5,6 @@
 void RowSpans::reset(int width, int height) {
     width_ = std::max(width, 0);
     const std::size_t rows = std::size_t(std::max(height, 0));
-    hulls_.assign(rows, RowSpan{});
     spans_.assign(rows * kMostSpansPerRow, RowSpan{});
     counts_.assign(rows, 0);
     top_ = 0;
@@ -15,17 +14,13 @@ void RowSpans::reset(int width, int height) {
 }
 
 void RowSpans::addToRow(int y, int left, int right) {
-    RowSpan& hull = hulls_[std::size_t(y)];
     RowSpan* spans = &spans_[std::size_t(y) * kMostSpansPerRow];
     int count = counts_[std::size_t(y)];
     if (count == 0) {
-        hull = {left, right};
-        spans[0] = hull;
+        spans[0] = {left, right};
         counts_[std::size_t(y)] = 1;
         return;
     }
-    hull.x0 = std::min(hull.x0, left);
-    hull.x1 = std::max(hull.x1, right);
     // The spans the new one reaches (within the joined gap) become one with it.
     int first = 0;
     while (first < count && spans[first].x1 + kJoinedGap < left) ++first;
@@ -90,10 +85,7 @@ void RowSpans::add(const RowSpans& other) {
 }
 
 void RowSpans::clear() {
-    for (int y = top_; y < bottom_; ++y) {
-        hulls_[std::size_t(y)] = RowSpan{};
-        counts_[std::size_t(y)] = 0;
-    }
+    for (int y = top_; y < bottom_; ++y) counts_[std::size_t(y)] = 0;
     top_ = 0;
     bottom_ = 0;
     recentCount_ = 0;

@@ -25,7 +25,7 @@ public:
     // An empty region over an image of width x height.
     void reset(int width, int height);
     int width() const { return width_; }
-    int height() const { return int(hulls_.size()); }
+    int height() const { return int(counts_.size()); }
 
     // Adds the box [x0, x1) x [y0, y1), cut to the image; any values are safe.
     void addBox(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1);
@@ -39,7 +39,10 @@ public:
     int top() const { return top_; }
     int bottom() const { return bottom_; }
     // The one span from the first to the last column the row holds (empty when none).
-    const RowSpan& row(int y) const { return hulls_[std::size_t(y)]; }
+    RowSpan row(int y) const {
+        const int count = spanCount(y);
+        return count == 0 ? RowSpan{} : RowSpan{spans(y)[0].x0, spans(y)[count - 1].x1};
+    }
     // The row's spans, left to right, disjoint and more than kJoinedGap apart; together they
     // hold every column any added box put in the row. spanCount is 0 for an empty row.
     int spanCount(int y) const { return counts_[std::size_t(y)]; }
@@ -62,7 +65,6 @@ private:
     int width_ = 0;
     int top_ = 0;
     int bottom_ = 0;
-    std::vector<RowSpan> hulls_;
     std::vector<RowSpan> spans_;  // kMostSpansPerRow a row
     std::vector<std::uint8_t> counts_;
 };

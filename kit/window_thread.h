@@ -53,10 +53,10 @@ void windowThreadPresentSoon();
 std::uint32_t windowThreadWindowId();
 
 // Window thread: pumps SDL's events, then sleeps until another thread wakes the thread, the
-// display sends something, or timeoutMs has passed (never, when it is negative). A box's own loop waits here rather than in
-// SDL_WaitEventTimeout: while SDL waits, another thread's SDL_PushEvent wakes it with an X event
-// sent to one of its windows, and a box's window may be destroyed before that event reaches the
-// X server, whose error would end the process.
+// display sends something, or timeoutMs has passed (never, when it is negative). A box's own
+// loop waits here rather than in SDL_WaitEventTimeout: while SDL waits, another thread's
+// SDL_PushEvent wakes it with an X event sent to one of its windows, and a box's window may be
+// destroyed before that event reaches the X server, whose error would end the process.
 void windowThreadWaitForWork(int timeoutMs);
 
 // Window thread, while a box of the kit's own holds it (kit/fallback_box.h): keeps the canvas
