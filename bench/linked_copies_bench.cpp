@@ -206,7 +206,11 @@ std::filesystem::path workDirectory(const std::filesystem::path& pictures, const
     return dir;
 }
 
-// Both users hold the button and circle in their own panes, a new position every 5 ms.
+// How often the drawing hands move the pointer (--move-every-us): 5 ms is an ordinary mouse, 1 ms
+// one that reports a thousand times a second.
+std::chrono::microseconds moveEvery{5000};
+
+// Both users hold the button and circle in their own panes, a new position every `moveEvery`.
 class DrawingHands {
 public:
     DrawingHands(const e2e::Display& a, const e2e::Display& b) {
@@ -216,10 +220,10 @@ public:
                 hand.movePointer(200, 250);
                 hand.setLeftButton(true);
                 for (int step = 0; !stop_; ++step) {
-                    const double angle = step * 0.05;
+                    const double angle = step * 0.05 * double(moveEvery.count()) / 5000.0;
                     hand.movePointer(200 + int(120 * std::cos(angle)),
                                      250 + int(120 * std::sin(angle)));
-                    std::this_thread::sleep_for(5ms);
+                    std::this_thread::sleep_for(moveEvery);
                 }
                 hand.setLeftButton(false);
             });
@@ -395,7 +399,7 @@ std::vector<double> parseList(const std::string& text) {
 int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {
         {"--quillo", "quillo"}, {"--seconds", "10"}, {"--runs", "3"},
-        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}, {"--say-phases", "0"}};
+        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}, {"--say-phases", "0"}, {"--move-every-us", "5000"}};
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::string(argv[i]) == "--bare") return runBareSide(std::string(argv[i + 1]) == "host");
         options[argv[i]] = argv[i + 1];
@@ -406,6 +410,7 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(options["--runs"].c_str());
     const int presses = std::atoi(options["--presses"].c_str());
     sayPhases = options["--say-phases"] == "1";
+    moveEvery = std::chrono::microseconds(std::max(100, std::atoi(options["--move-every-us"].c_str())));
 
     std::printf("%s, %d runs of %.0f s per figure; medians\n", quillo.c_str(), runs, seconds);
     std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %9s | %8s %7s\n", "rtt ms",
