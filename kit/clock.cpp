@@ -16,6 +16,10 @@ std::chrono::steady_clock::time_point realTimeOf(std::int64_t us) {
 
 std::int64_t nowUs() {
     if (virtualOn) return virtualNowUs;
+    return realNowUs();
+}
+
+std::int64_t realNowUs() {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }

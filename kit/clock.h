@@ -9,6 +9,8 @@ namespace kitclock {
 // Microseconds and milliseconds on a monotonic clock (or the virtual clock, when it is on).
 std::int64_t nowUs();
 std::int64_t nowMs();
+// Microseconds on the monotonic clock, virtual or not: for threads that wait in real time.
+std::int64_t realNowUs();
 // Sleeps for delayMs (nothing for 0 or less), or advances the virtual clock.
 void sleepMs(std::int64_t delayMs);
 // Sleeps until nowUs() reaches deadlineUs (at once when it has), or advances the virtual clock

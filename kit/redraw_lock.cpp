@@ -7,6 +7,7 @@
 #include "kit/kit_state.h"
 #include "kit/presenter.h"
 #include "kit/tx.h"
+#include "kit/window_thread.h"
 #include "platform/win_keys.h"
 
 namespace {
@@ -73,11 +74,14 @@ int txReleaseRedrawLock() {
         if (lockCount == 0) return 0;
         count = --lockCount;
         if (count != 0) return count;
+        deadlineUs = paceDeadlineUs();
+        // Said before the frame goes out, so that the window thread, woken for it, already
+        // knows to leave the display's input until the next frame is nearly due.
+        if (!kitclock::isVirtual()) windowThreadProgramSleepsUntil(deadlineUs);
         // The finished frame is shown at once; the wait for the deadline comes after it, so
         // the pacing delays the next frame, never the showing of this one.
         kitPresentLocked();
         keysFrameEnded();
-        deadlineUs = paceDeadlineUs();
     }
     // Paced outside the lock: the window thread must not wait for the program's pacing.
     kitclock::sleepUntilUs(deadlineUs);

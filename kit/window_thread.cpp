@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "kit/clock.h"
 #include "kit/console.h"
 #include "kit/display_connection.h"
 #include "kit/kit_state.h"
@@ -32,6 +33,10 @@
 namespace {
 
 constexpr Uint64 kFrameIntervalMs = 10;
+// While the program sleeps to its next frame, the display's input is taken this long before the
+// frame is due: time for the thread to wake and take it. Input arriving later is taken as it
+// comes, as at any other time.
+constexpr std::int64_t kInputTakenAheadUs = 1000;
 // How long the window thread sleeps with no tick due: until it is woken. On Windows, where a
 // wake is an SDL event pushed from another thread into SDL's own wait, it still looks once a
 // tick: sleeping until woken, a test process there hung at its end, the thread never woken.
@@ -71,6 +76,10 @@ struct ThreadState {
     // Something was drawn or written while no frame was open: the next tick presents it.
     // Without one the thread sleeps until it is woken, with no tick at all.
     std::atomic<bool> tickWanted{false};
+    // Until then (kitclock::realNowUs) the program sleeps to its next frame: the thread does not
+    // watch the display, and takes what it sent in one go at that moment.
+    std::atomic<std::int64_t> displayQuietUntilUs{0};
+    std::atomic<long> wakeUps{0};
 
     // The window thread sleeps in poll() on these two: `wakeFd` (an eventfd) is written by
     // the other threads when there is work (a frame, a job, an event of ours), `displayFd` is
@@ -291,25 +300,57 @@ bool handle(const SDL_Event& event) {
 // only when the display woke the thread, and one before it only when the display may have been
 // read since the last pump (`displayUsed`): any call that talks to the display can read its
 // events off the connection on the way, uploads and window calls among them.
-void waitForWork(int timeoutMs, bool displayUsed) {
+// With `mayWaitForFrame`, while the program sleeps to its next frame the display is not watched:
+// its input is pumped once, when that sleep is nearly over (windowThreadProgramSleepsUntil).
+// Returns whether the display may still hold events the thread has not pumped.
+bool waitForWork(int timeoutMs, bool displayUsed, bool mayWaitForFrame) {
 #ifdef _WIN32
     (void)displayUsed;
+    (void)mayWaitForFrame;
     // Leaves the event in the queue for the loop's own polling.
     SDL_WaitEventTimeout(nullptr, timeoutMs);
+    ++state().wakeUps;
+    return false;
 #else
     ThreadState& s = state();
-    if (displayUsed) SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    const std::int64_t quietUntil =
+        mayWaitForFrame && s.displayFd >= 0 ? s.displayQuietUntilUs.load() : 0;
+    const std::int64_t quietLeft = quietUntil != 0 ? quietUntil - kitclock::realNowUs() : 0;
+    const bool quiet = quietLeft > 0;
+    if (displayUsed && !quiet) {
+        SDL_PumpEvents();
+        displayUsed = false;
+    }
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return displayUsed;
     pollfd sources[2] = {{s.wakeFd, POLLIN, 0}, {s.displayFd, POLLIN, 0}};
-    const int displays = s.displayFd >= 0 ? 1 : 0;
-    if (poll(sources, nfds_t(1 + displays), timeoutMs) <= 0) return;
-    if ((sources[0].revents & POLLIN) != 0) {
+    const int displays = s.displayFd >= 0 && !quiet ? 1 : 0;
+    timespec wait{};
+    const timespec* waitFor = nullptr;
+    if (timeoutMs >= 0 || quiet) {
+        const std::int64_t us = !quiet ? std::int64_t(timeoutMs) * 1000
+                                : timeoutMs < 0 ? quietLeft
+                                                : std::min(quietLeft, std::int64_t(timeoutMs) * 1000);
+        wait.tv_sec = time_t(us / 1'000'000);
+        wait.tv_nsec = long(us % 1'000'000) * 1000;
+        waitFor = &wait;
+    }
+    const int ready = ppoll(sources, nfds_t(1 + displays), waitFor, nullptr);
+    ++s.wakeUps;
+    if (ready > 0 && (sources[0].revents & POLLIN) != 0) {
         std::uint64_t wakes = 0;
         if (read(s.wakeFd, &wakes, sizeof wakes) < 0) {
             // Another wait took the wake first.
         }
     }
-    if (displays != 0 && sources[1].revents != 0) SDL_PumpEvents();
+    if (quiet) {
+        if (kitclock::realNowUs() < quietUntil) return displayUsed;  // woken for something else
+        // The frame is nearly due: what the display sent meanwhile, in one go.
+        pollfd display{s.displayFd, POLLIN, 0};
+        if (displayUsed || poll(&display, 1, 0) > 0) SDL_PumpEvents();
+        return false;
+    }
+    if (ready > 0 && displays != 0 && sources[1].revents != 0) SDL_PumpEvents();
+    return displayUsed;
 #endif
 }
 
@@ -320,7 +361,7 @@ bool takeQueuedEvent(SDL_Event& event) {
 
 }  // namespace
 
-void windowThreadWaitForWork(int timeoutMs) { waitForWork(timeoutMs, true); }
+void windowThreadWaitForWork(int timeoutMs) { waitForWork(timeoutMs, true, false); }
 
 namespace {
 
@@ -364,9 +405,8 @@ void runLoop() {
         if (s.quit) break;
         if (!tickDue && s.tickWanted) continue;  // asked for while presenting
         const Uint64 later = SDL_GetTicks64();
-        waitForWork(!tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later),
-                    displayUsed);
-        displayUsed = false;  // it pumped whatever the display had sent
+        displayUsed = waitForWork(
+            !tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later), displayUsed, true);
     }
 }
 
@@ -509,6 +549,15 @@ void windowThreadPresentSoon() {
     if (!state().tickWanted.exchange(true)) windowThreadWake();
 #endif
 }
+
+void windowThreadProgramSleepsUntil(std::int64_t frameDueUs) {
+    const std::int64_t quietUntil = frameDueUs - kInputTakenAheadUs;
+    // Nothing to gain from a sleep shorter than the wake it would spare.
+    if (quietUntil - kitclock::realNowUs() < kInputTakenAheadUs) return;
+    state().displayQuietUntilUs = quietUntil;
+}
+
+long windowThreadWakeUps() { return state().wakeUps; }
 
 std::uint32_t windowThreadWindowId() { return state().windowId; }
 

@@ -49,6 +49,13 @@ void windowThreadWake();
 // drawn or written while no frame is open (the redraw lock at 0). Cheap once asked: the
 // thread is woken only by the first ask after a tick.
 void windowThreadPresentSoon();
+// The program's thread is about to sleep until its next frame, due at frameDueUs
+// (kitclock::realNowUs). Until shortly before then the window thread leaves the display's input
+// waiting on the connection and takes it all in one go, in time for that frame, instead of
+// waking for each event; window events wait as long. A due time too close changes nothing.
+void windowThreadProgramSleepsUntil(std::int64_t frameDueUs);
+// How many times the window thread has come out of its sleep so far.
+long windowThreadWakeUps();
 // The SDL id of the canvas window (0 before it is up), for events made by the test seam.
 std::uint32_t windowThreadWindowId();
 

@@ -4,6 +4,7 @@
 // window thread's own uploads, so these read what the display really got.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -13,6 +14,7 @@
 #include "harness.h"
 #include "kit/tx.h"
 #include "kit/tx_test.h"
+#include "kit/window_thread.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 #include "x_test_client.h"
@@ -119,6 +121,92 @@ TEST_F(WindowOnX, PointerMovesArrivingWhileAFrameGoesOutAreTakenWithoutAnotherWa
         ASSERT_EQ(txMouseX(), x) << "round " << round;
         ASSERT_EQ(txMouseY(), y) << "round " << round;
     }
+}
+
+// Frames paced in real time, 10 ms apart, as the program's are (the run's main keeps a virtual
+// clock, so that only the exchange paces frames).
+struct RealClockPacing {
+    RealClockPacing() { txtest::useVirtualClock(false); }
+    ~RealClockPacing() { txtest::useVirtualClock(true); }
+};
+
+// While the program sleeps to its next frame the window thread leaves the display's input
+// waiting and takes it in one go shortly before that frame: a move that reached the display a
+// few milliseconds before the frame is in it all the same.
+TEST_F(WindowOnX, PointerMovesWhileTheProgramSleepsToItsFrameAreInThatFrame) {
+    const RealClockPacing pacing;
+    XTestClient hand(xlongrun::display->name());
+    ASSERT_TRUE(hand.ok());
+    std::atomic<int> releasing{-1};  // the round whose frame is being released
+    std::atomic<int> moved{-1};      // the last round whose move the server has handled
+    std::vector<Clock::time_point> movedAt(40);
+    auto xOf = [](int round) { return 20 + round * 3; };
+    std::thread mover([&] {
+        for (int round = 0; round < int(movedAt.size()); ++round) {
+            while (releasing.load() < round) std::this_thread::yield();
+            // Well inside the program's sleep to the next frame.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            hand.moveOver(window->id(), xOf(round), 40);
+            hand.sync();
+            movedAt[std::size_t(round)] = Clock::now();
+            moved = round;
+        }
+    });
+    int inTime = 0;
+    int seen = 0;
+    for (int round = 0; round < int(movedAt.size()); ++round) {
+        txRaiseRedrawLock();
+        txSetFillColor(RGB(BYTE(round * 5), 40, 90));
+        txRectangle(0, 0, 10, 10);  // every frame hands something over
+        releasing = round;
+        txReleaseRedrawLock();  // returns when the next frame is due
+        const auto due = Clock::now();
+        const int x = txMouseX();
+        while (moved.load() < round) std::this_thread::yield();
+        // Only moves the server had handled 3 ms before the frame count: later ones may be
+        // taken as they come, by a wake that can lose the race on a loaded machine.
+        if (movedAt[std::size_t(round)] + std::chrono::milliseconds(3) > due) continue;
+        ++inTime;
+        seen += x == xOf(round) ? 1 : 0;
+    }
+    mover.join();
+    ASSERT_GE(inTime, 10) << "too few moves made well before their frame to judge by";
+    EXPECT_GE(seen, inTime * 8 / 10) << seen << " of " << inTime << " frames saw the move made in time for them";
+}
+
+// And the thread wakes about twice a frame (the frame's hand-over and that one look at the
+// display), not once for each of the many moves a fast mouse reports.
+TEST_F(WindowOnX, AFastPointerDoesNotWakeTheWindowThreadForEachMove) {
+    const RealClockPacing pacing;
+    XTestClient hand(xlongrun::display->name());
+    ASSERT_TRUE(hand.ok());
+    std::atomic<bool> stop{false};
+    std::atomic<long> moves{0};
+    const long wakesBefore = windowThreadWakeUps();
+    std::thread mover([&] {
+        for (int step = 0; !stop; ++step) {
+            hand.moveOver(window->id(), 50 + step % 100, 60 + step / 100 % 50);
+            ++moves;
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
+        hand.sync();
+    });
+    for (int frame = 0; frame < 60; ++frame) {
+        txRaiseRedrawLock();
+        txSetFillColor(RGB(90, BYTE(frame * 4), 40));
+        txRectangle(0, 0, 10, 10);
+        txReleaseRedrawLock();
+    }
+    stop = true;
+    mover.join();
+    windowThreadFence();
+    const long wakes = windowThreadWakeUps() - wakesBefore;
+    std::printf("%ld wakes of the window thread for %ld pointer moves in 60 frames\n", wakes, moves.load());
+    // Moves that come while a frame is open, or in the last moment before one is due, are
+    // still taken as they come: allow a quarter of them on top of three wakes a frame.
+    ASSERT_GE(moves.load(), 400) << "the pointer moved too seldom to judge by";
+    EXPECT_LE(wakes, 3 * 60 + moves.load() / 4) << wakes << " wakes of the window thread for "
+                                                 << moves.load() << " pointer moves in 60 frames";
 }
 
 TEST_F(WindowOnX, ShowsAFrameOfManySeparateBandsWhole) {
