@@ -139,6 +139,33 @@ void BM_PresentOnePixelChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentOnePixelChanged);
 
+// Frames handed to a window thread that sleeps, as the program's are: they come 10 ms apart.
+// Back to back, the thread is still taking the frame before when the next comes, and the two
+// contend for the frame slot. Each frame is timed alone; the pause before it is not, and a
+// fixed count of frames keeps the pauses from making a run last minutes.
+template <typename Frame>
+void timeFramesApart(benchmark::State& state, Frame frame) {
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const Clock::time_point start = Clock::now();
+        frame();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+void BM_PresentOnePixelChangedApart(benchmark::State& state) {
+    int round = 0;
+    timeFramesApart(state, [&] {
+        txRaiseRedrawLock();
+        txSetColor(CLR_INVALID);
+        txSetFillColor(++round % 2 ? 0x102030 : 0x302010);
+        txRectangle(100, 100, 101, 101);
+        txReleaseRedrawLock();
+    });
+}
+BENCHMARK(BM_PresentOnePixelChangedApart)->UseManualTime()->Iterations(2000);
+
 void BM_PresentWholeCanvasChanged(benchmark::State& state) {
     // The worst case: every pixel differs from the frame shown before (compare, then copy).
     int round = 0;
@@ -498,6 +525,16 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
+
+// The presented shared-canvas frame with the window thread asleep when it comes (see
+// timeFramesApart); `still` as for BM_SharedCanvasFrame: 0 both users draw, 2 only the ring.
+void BM_SharedCanvasFrameApart(benchmark::State& state) {
+    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, int(state.range(0)), false};
+    FrameScene scene(0);
+    for (int i = 0; i < 3; ++i) scene.frame(a);
+    timeFramesApart(state, [&] { scene.frame(a); });
+}
+BENCHMARK(BM_SharedCanvasFrameApart)->ArgName("still")->Arg(0)->Arg(2)->UseManualTime()->Iterations(2000);
 
 // Bytes whose pixels really differ from one presented frame of the scene to the next, on
 // average over a few hundred frames.
