@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -258,8 +259,20 @@ int declinesWithTheBox(CoreFonts fonts, int runs) {
             continue;
         }
         boxes[0].first.sendKey("Return");
-        const auto status = demo.waitForExit(10s);
-        EXPECT_EQ(status, exitedWith(1)) << demo.report();
+        auto status = demo.waitForExit(10s);
+        // Once in some hundred runs on a loaded machine the program was still there 10 s
+        // later. If the box is still up, its key was lost and a person would press it again;
+        // if it is gone, the program hangs after it, which the failure below says.
+        bool pressedAgain = false;
+        if (!status.has_value() && boxesTitled(display, "Quillo", 0ms).size() == 1u) {
+            pressedAgain = true;
+            boxes[0].first.sendKey("Return");
+            status = demo.waitForExit(10s);
+        }
+        EXPECT_EQ(status, exitedWith(1))
+            << (pressedAgain ? "pressed Return twice on the error box\n" : "the error box went\n")
+            << demo.report();
+        if (pressedAgain) std::printf("run %d: the error box's first Return was lost\n", run);
         EXPECT_EQ(demo.stderrText().find("could not be opened"), std::string::npos)
             << demo.report();
         if (status == exitedWith(1)) ++withTheBox;
