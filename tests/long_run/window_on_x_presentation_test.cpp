@@ -174,8 +174,8 @@ TEST_F(WindowOnX, PointerMovesWhileTheProgramSleepsToItsFrameAreInThatFrame) {
     EXPECT_GE(seen, inTime * 8 / 10) << seen << " of " << inTime << " frames saw the move made in time for them";
 }
 
-// And the thread wakes about twice a frame (the frame's hand-over and that one look at the
-// display), not once for each of the many moves a fast mouse reports.
+// And the thread wakes a few times a frame (the frame's hand-over, that one look at the display,
+// the moves of the last millisecond), not once for each of the many moves a fast mouse reports.
 TEST_F(WindowOnX, AFastPointerDoesNotWakeTheWindowThreadForEachMove) {
     const RealClockPacing pacing;
     XTestClient hand(xlongrun::display->name());
