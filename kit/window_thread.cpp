@@ -324,16 +324,11 @@ bool waitForWork(int timeoutMs, bool displayUsed, bool mayWaitForFrame) {
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return displayUsed;
     pollfd sources[2] = {{s.wakeFd, POLLIN, 0}, {s.displayFd, POLLIN, 0}};
     const int displays = s.displayFd >= 0 && !quiet ? 1 : 0;
-    timespec wait{};
-    const timespec* waitFor = nullptr;
-    if (timeoutMs >= 0 || quiet) {
-        const std::int64_t us = !quiet ? std::int64_t(timeoutMs) * 1000
-                                : timeoutMs < 0 ? quietLeft
-                                                : std::min(quietLeft, std::int64_t(timeoutMs) * 1000);
-        wait.tv_sec = time_t(us / 1'000'000);
-        wait.tv_nsec = long(us % 1'000'000) * 1000;
-        waitFor = &wait;
-    }
+    std::int64_t waitUs = timeoutMs < 0 ? -1 : std::int64_t(timeoutMs) * 1000;  // -1: no end
+    if (quiet && (waitUs < 0 || quietLeft < waitUs)) waitUs = quietLeft;
+    const timespec wait{time_t(std::max<std::int64_t>(waitUs, 0) / 1'000'000),
+                        long(std::max<std::int64_t>(waitUs, 0) % 1'000'000) * 1000};
+    const timespec* waitFor = waitUs < 0 ? nullptr : &wait;
     const int ready = ppoll(sources, nfds_t(1 + displays), waitFor, nullptr);
     ++s.wakeUps;
     if (ready > 0 && (sources[0].revents & POLLIN) != 0) {
