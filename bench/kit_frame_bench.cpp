@@ -14,6 +14,8 @@
 //     network (composition alone, presented,         of a whole canvas, and the same frame
 //     after 100 000 dots, huge radii), drawn         drawn whole by the plain steps
 //     where it changed, as the screen draws
+//   - shared canvas frames repainting ever       vs  memcpy of the bytes each of them changes
+//     larger dots
 //   - setting a clip region of eight boxes; three vs  three kit calls that draw nothing
 //     operations that miss the region
 // The kit runs headless on the virtual clock, so the release's frame pacing never sleeps.
@@ -536,11 +538,26 @@ void BM_SharedCanvasFrameApart(benchmark::State& state) {
 }
 BENCHMARK(BM_SharedCanvasFrameApart)->ArgName("still")->Arg(0)->Arg(2)->UseManualTime()->Iterations(2000);
 
+// Frames that change more and more: both users draw with brushes of `radius` pixels that
+// change colour every frame, so each frame repaints both dots whole. Beside
+// BM_BaselineMemcpyChangedBytes of the bytes each changes (registered in main), they show what
+// a frame's cost grows by for each byte it changes.
+FrameArgs changingFrameArgs(int radius) {
+    return {true, FramePath::Inside, float(radius), float(radius), 0, 0, true};
+}
+
+void BM_SharedCanvasFrameChanging(benchmark::State& state) {
+    const FrameArgs a = changingFrameArgs(int(state.range(0)));
+    FrameScene scene(0);
+    for (int i = 0; i < 3; ++i) scene.frame(a);
+    for (auto _ : state) scene.frame(a);
+}
+
 // Bytes whose pixels really differ from one presented frame of the scene to the next, on
 // average over a few hundred frames.
-std::int64_t changedBytesPerFrame() {
+std::int64_t changedBytesPerFrame(
+    const FrameArgs& a = {true, FramePath::Inside, 5.0f, 5.0f, 0, 0, false}) {
     FrameScene scene(0);
-    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, 0, false};
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
     std::int64_t changed = 0;
@@ -566,6 +583,14 @@ int main(int argc, char** argv) {
     txCreateWindow(false, kWidth, kHeight);
     benchmark::RegisterBenchmark("BM_BaselineMemcpyChangedBytes", BM_BaselineMemcpyChangedBytes)
         ->Arg(changedBytesPerFrame());
+    for (const int radius : {5, 20, 50, 100, 150}) {
+        benchmark::RegisterBenchmark("BM_SharedCanvasFrameChanging", BM_SharedCanvasFrameChanging)
+            ->ArgName("radius")
+            ->Arg(radius);
+        benchmark::RegisterBenchmark("BM_BaselineMemcpyChangedBytes",
+                                     BM_BaselineMemcpyChangedBytes)
+            ->Arg(changedBytesPerFrame(changingFrameArgs(radius)));
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
