@@ -528,10 +528,15 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 
-// The presented shared-canvas frame with the window thread asleep when it comes (see
-// timeFramesApart); `still` as for BM_SharedCanvasFrame: 0 both users draw, 2 only the ring.
+// The presented frame as the screen draws it, 5-pixel brushes held in one colour; `still` as
+// for BM_SharedCanvasFrame: 0 both users draw, 2 only the ring.
+FrameArgs drawingFrameArgs(int still = 0) {
+    return {true, FramePath::Inside, 5.0f, 5.0f, 0, still, false};
+}
+
+// That frame with the window thread asleep when it comes (see timeFramesApart).
 void BM_SharedCanvasFrameApart(benchmark::State& state) {
-    const FrameArgs a{true, FramePath::Inside, 5.0f, 5.0f, 0, int(state.range(0)), false};
+    const FrameArgs a = drawingFrameArgs(int(state.range(0)));
     FrameScene scene(0);
     for (int i = 0; i < 3; ++i) scene.frame(a);
     timeFramesApart(state, [&] { scene.frame(a); });
@@ -555,8 +560,7 @@ void BM_SharedCanvasFrameChanging(benchmark::State& state) {
 
 // Bytes whose pixels really differ from one presented frame of the scene to the next, on
 // average over a few hundred frames.
-std::int64_t changedBytesPerFrame(
-    const FrameArgs& a = {true, FramePath::Inside, 5.0f, 5.0f, 0, 0, false}) {
+std::int64_t changedBytesPerFrame(const FrameArgs& a = drawingFrameArgs()) {
     FrameScene scene(0);
     for (int i = 0; i < 3; ++i) scene.frame(a);
     constexpr int frames = 300;
