@@ -52,7 +52,7 @@ TxBox intersection(const TxBox& a, const TxBox& b) {
 
 namespace {
 
-// The kit's hold on a band's centres and radius (kit/raster_band.h).
+// The kit's hold on a band's centres and radius (kit/raster/stroke_band.h).
 constexpr double bandHold = 16777216.0;  // 2^24
 
 double heldCentre(double v) { return std::clamp(std::trunc(v), -bandHold, bandHold); }

@@ -34,7 +34,7 @@ void drawNotice(const CanvasNotice& notice);
 
 // Where the frame's part of a stroke (drawStroke with the same values) can put pixels, as the
 // kit draws it: the kit holds a band's centres within +-2^24 and its radius within 2^24
-// (kit/raster_band.h), so a stroke placed beyond that lands where the held values put it, not
+// (kit/raster/stroke_band.h), so a stroke placed beyond that lands where the held values put it, not
 // off the canvas.
 struct StrokeReach {
     bool draws = false;  // false: not a pixel anywhere (button up, radius 0 or not finite)

@@ -7,7 +7,7 @@
 #include "app/screen_frame.h"
 #include "app/settings_file.h"
 #include "kit/tx.h"
-#include "kit/win_messagebox.h"
+#include "kit/boxes/win_messagebox.h"
 #include "widgets/font_description.h"
 #include "widgets/push_button.h"
 #include "widgets/radio_button.h"

@@ -1,7 +1,7 @@
 #include "app/splash_screen.h"
 
 #include "app/app_state.h"
-#include "kit/data_files.h"
+#include "kit/files/data_files.h"
 #include "kit/tx.h"
 #include "platform/win_keys.h"
 

@@ -6,9 +6,9 @@
 //   - hostile: radius 1e30 (also as an ellipse), and a pointer 1e9 away at radius 200  vs  fill
 #include <benchmark/benchmark.h>
 
-#include "kit/image.h"
-#include "kit/raster.h"
-#include "kit/raster_band.h"
+#include "kit/raster/image.h"
+#include "kit/raster/raster.h"
+#include "kit/raster/stroke_band.h"
 
 namespace {
 

@@ -29,9 +29,9 @@
 
 #include "app/canvas_frame.h"
 #include "app/pointer_cursor.h"
-#include "kit/image.h"
+#include "kit/raster/image.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 
 namespace {
 

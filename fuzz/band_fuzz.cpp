@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kit/raster.h"
-#include "kit/raster_band.h"
+#include "kit/raster/raster.h"
+#include "kit/raster/stroke_band.h"
 
 namespace {
 

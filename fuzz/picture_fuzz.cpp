@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kit/bmp_header.h"
-#include "kit/picture_load.h"
+#include "kit/files/bmp_header.h"
+#include "kit/files/picture_load.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto header = checkBmpHeader(data, size, size);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kit/raster.h"
+#include "kit/raster/raster.h"
 
 namespace {
 

@@ -77,7 +77,7 @@ COLORREF txGetPixel(double x, double y);
 // (or NaN) counts as 1 and one above 16384 as 16384. nullptr only when memory runs out.
 HDC txCreateCompatibleDC(double width, double height);
 // A BMP file as an off-screen image, or nullptr when the file is missing or unreadable. The
-// header is checked before anything is allocated (kit/bmp_header.h): a picture of more than
+// header is checked before anything is allocated (kit/files/bmp_header.h): a picture of more than
 // 4096 pixels a side or 2048 x 2048 in all, or a file shorter than its header says, is refused.
 HDC txLoadImage(const char* fileName);
 // Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB. Makes

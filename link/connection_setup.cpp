@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kit/tx.h"
-#include "kit/win_messagebox.h"
+#include "kit/boxes/win_messagebox.h"
 #include "link/drawing_port.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"

@@ -17,7 +17,7 @@
 
 #include "app/canvas_frame.h"
 #include "app/pointer_cursor.h"
-#include "kit/image.h"
+#include "kit/raster/image.h"
 #include "kit/tx.h"
 
 namespace {

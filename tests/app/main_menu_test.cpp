@@ -12,7 +12,7 @@
 #include "app/pointer_cursor.h"
 #include "app/settings_file.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_sync.h"
 #include "screen_driver.h"
 #include "named_rows.h"

@@ -10,8 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/settings_file.h"
-#include "kit/tx_test.h"
-#include "kit/win_messagebox.h"
+#include "kit/testing/tx_test.h"
+#include "kit/boxes/win_messagebox.h"
 #include "named_rows.h"
 #include "screen_driver.h"
 #include "working_dir.h"

@@ -12,7 +12,7 @@
 #include <future>
 #include <thread>
 
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 
 constexpr auto screenTimeout = std::chrono::seconds(20);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "kit/raster.h"
+#include "kit/raster/raster.h"
 #include "shared_canvas_peer.h"
 
 namespace {

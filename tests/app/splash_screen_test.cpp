@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "kit/data_files.h"
+#include "kit/files/data_files.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 #include "named_rows.h"
 #include "working_dir.h"

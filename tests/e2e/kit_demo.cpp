@@ -27,8 +27,8 @@
 #include <cstring>
 
 #include "kit/tx.h"
-#include "kit/win_console.h"
-#include "kit/win_messagebox.h"
+#include "kit/console/win_console.h"
+#include "kit/boxes/win_messagebox.h"
 #include "platform/win_keys.h"
 #include "platform/win_sync.h"
 

@@ -14,12 +14,13 @@
 #include <thread>
 #include <vector>
 
-#include "kit/canvas_clip.h"
-#include "kit/canvas_damage.h"
-#include "kit/kit_state.h"
-#include "kit/raster.h"
+#include "kit/canvas/canvas_clip.h"
+#include "kit/canvas/canvas_damage.h"
+#include "kit/canvas/canvas_state.h"
+#include "kit/core/kit_lock.h"
+#include "kit/raster/raster.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "text_fixture.h"
 #include "support/malloc_hooks.h"
 
@@ -498,13 +499,13 @@ TEST(CanvasClip, AnOperationBesideTheRegionsBoundsEndsWithoutTheKitsLock) {
     txClipCanvas(region.data(), int(region.size()));
     std::atomic<bool> held{false}, callsDone{false}, letGoByTimeout{false};
     std::thread holder([&] {
-        EnterCriticalSection(&kit().lock);
+        EnterCriticalSection(&kitLock());
         held = true;
         for (int ms = 0; ms < 10000 && !callsDone; ++ms) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         letGoByTimeout = !callsDone;
-        LeaveCriticalSection(&kit().lock);
+        LeaveCriticalSection(&kitLock());
     });
     while (!held) std::this_thread::yield();
     txLine(0, 0, 100, 99);

@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "kit/kit_state.h"
+#include "kit/canvas/canvas_state.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/win_console.h"
+#include "kit/testing/tx_test.h"
+#include "kit/console/win_console.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/data_files.h"
+#include "kit/files/data_files.h"
 #include "support/fresh_folder.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <chrono>
 #include <future>
 
-#include "kit/console.h"
-#include "kit/end_signal.h"
+#include "kit/console/console.h"
+#include "kit/console/end_signal.h"
 #ifdef _WIN32
 #include "platform/windows_headers.h"
 #endif

@@ -5,22 +5,22 @@
 #include <memory>
 #include <sstream>
 
-#include "kit/fallback_box.h"
-#include "kit/fallback_box_face.h"
-#include "kit/font_cache.h"
-#include "kit/kit_state.h"
-#include "kit/win_messagebox.h"
+#include "kit/boxes/fallback_box.h"
+#include "kit/boxes/fallback_box_face.h"
+#include "kit/text/font_cache.h"
+#include "kit/core/kit_lock.h"
+#include "kit/boxes/win_messagebox.h"
 
 namespace {
 
 class FallbackBoxFace : public testing::Test {
 protected:
     void SetUp() override {
-        EnterCriticalSection(&kit().lock);  // fonts are shared with the window thread
+        EnterCriticalSection(&kitLock());  // fonts are shared with the window thread
         font = kitFont("DejaVu Sans", 17, kKitNaturalWidth, 0, false, false, false);
         iconFont = kitFont("DejaVu Sans", 26, kKitNaturalWidth, 700, false, false, false);
     }
-    void TearDown() override { LeaveCriticalSection(&kit().lock); }
+    void TearDown() override { LeaveCriticalSection(&kitLock()); }
 
     std::shared_ptr<KitFont> font;
     std::shared_ptr<KitFont> iconFont;

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/win_messagebox.h"
+#include "kit/testing/tx_test.h"
+#include "kit/boxes/win_messagebox.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/bmp_header.h"
-#include "kit/image.h"
+#include "kit/files/bmp_header.h"
+#include "kit/raster/image.h"
 #include "kit/tx.h"
 #include "support/bmp_builder.h"
 

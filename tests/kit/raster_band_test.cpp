@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/raster.h"
-#include "kit/raster_band.h"
+#include "kit/raster/raster.h"
+#include "kit/raster/stroke_band.h"
 #include "kit/raster_fixture.h"
 
 using namespace rastertest;

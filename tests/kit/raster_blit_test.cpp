@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "kit/raster.h"
+#include "kit/raster/raster.h"
 #include "kit/raster_fixture.h"
 
 using namespace rastertest;

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/glyph_mask.h"
-#include "kit/raster.h"
-#include "kit/raster_band.h"
+#include "kit/text/glyph_mask.h"
+#include "kit/raster/raster.h"
+#include "kit/raster/stroke_band.h"
 #include "kit/raster_fixture.h"
-#include "kit/text_draw.h"
+#include "kit/text/text_draw.h"
 
 using namespace rastertest;
 

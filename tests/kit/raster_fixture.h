@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/image.h"
+#include "kit/raster/image.h"
 
 namespace rastertest {
 

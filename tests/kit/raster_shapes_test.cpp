@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/raster.h"
+#include "kit/raster/raster.h"
 #include "kit/raster_fixture.h"
 
 using namespace rastertest;

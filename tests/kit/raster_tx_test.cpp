@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/image.h"
+#include "kit/raster/image.h"
 #include "kit/tx.h"
 
 namespace {

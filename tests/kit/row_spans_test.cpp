@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/row_spans.h"
+#include "kit/raster/row_spans.h"
 
 namespace {
 

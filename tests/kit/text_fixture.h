@@ -9,17 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kit/image.h"
-#include "kit/kit_state.h"
+#include "kit/raster/image.h"
+#include "kit/canvas/canvas_state.h"
+#include "kit/core/kit_lock.h"
 #include "kit/tx.h"
 
 namespace texttest {
 
 // Holds the kit's lock for a scope, as the presenter does around kitDrawFixedText.
-struct KitLock {
-    KitLock() { EnterCriticalSection(&kit().lock); }
-    ~KitLock() { LeaveCriticalSection(&kit().lock); }
-};
+using KitLock = KitLockHeld;
 
 // A background no text colour used here equals, different at every pixel, so a pixel the text
 // did not touch can be told from one it touched.
@@ -30,12 +28,12 @@ inline COLORREF patternAt(int x, int y) {
 
 inline std::vector<COLORREF> snapshot() {
     KitLock hold;
-    return kit().canvas->pixels;
+    return canvasState().canvas->pixels;
 }
 
 inline void paint(const std::vector<COLORREF>& pixels) {
     KitLock hold;
-    kit().canvas->pixels = pixels;
+    canvasState().canvas->pixels = pixels;
 }
 
 inline std::vector<COLORREF> patternCanvas() {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "kit/font_cache.h"
-#include "kit/font_lookup.h"
+#include "kit/text/font_cache.h"
+#include "kit/text/font_lookup.h"
 #include "kit/tx.h"
 #include "text_fixture.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 
 namespace {

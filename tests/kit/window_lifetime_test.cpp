@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/win_console.h"
-#include "kit/win_messagebox.h"
-#include "kit/window_thread.h"
+#include "kit/testing/tx_test.h"
+#include "kit/console/win_console.h"
+#include "kit/boxes/win_messagebox.h"
+#include "kit/window/window_thread.h"
 #include "platform/win_sync.h"
 
 namespace {

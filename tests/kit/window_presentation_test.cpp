@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "kit/kit_state.h"
+#include "kit/canvas/kit_operation.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/win_console.h"
-#include "kit/window_surface.h"
+#include "kit/testing/tx_test.h"
+#include "kit/console/win_console.h"
+#include "kit/window/window_surface.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 // does not say what it touched: the whole canvas must count as touched.
 void paintStraight(int x, int y, COLORREF color) {
     KitOperation operation("paintStraight");
-    kit().canvas->row(y)[x] = color;
+    canvasState().canvas->row(y)[x] = color;
 }
 
 // Presents once with the lock (raise from zero, release to zero) and says whether new pixels

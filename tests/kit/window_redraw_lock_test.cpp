@@ -6,18 +6,18 @@
 #include <chrono>
 #include <thread>
 
-#include "kit/clock.h"
-#include "kit/kit_state.h"
+#include "kit/core/clock.h"
+#include "kit/canvas/kit_operation.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/win_console.h"
+#include "kit/testing/tx_test.h"
+#include "kit/console/win_console.h"
 
 namespace {
 
 // Paints rows [y0, y1) of the canvas straight into its pixels, as one kit operation.
 void paintRows(int y0, int y1, COLORREF color) {
     KitOperation operation("paintRows");
-    TxImage& canvas = *kit().canvas;
+    TxImage& canvas = *canvasState().canvas;
     for (int y = y0; y < y1; ++y) {
         for (int x = 0; x < canvas.width; ++x) canvas.row(y)[x] = color;
     }

@@ -18,7 +18,7 @@
 
 #include "app/program_entry.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"

@@ -18,7 +18,7 @@
 #include "app/pointer_cursor.h"
 #include "app/shared_canvas_peer.h"
 #include "app/shared_canvas_screen.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "long_run_canvas.h"
 
 int main(int argc, char** argv) {

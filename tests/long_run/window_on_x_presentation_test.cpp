@@ -13,8 +13,8 @@
 
 #include "harness.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
-#include "kit/window_thread.h"
+#include "kit/testing/tx_test.h"
+#include "kit/window/window_thread.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 #include "x_test_client.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "harness.h"
-#include "kit/window_thread.h"
+#include "kit/window/window_thread.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 #include "x_test_client.h"

@@ -9,7 +9,7 @@
 
 #include "harness.h"
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 

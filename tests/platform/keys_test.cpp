@@ -1,7 +1,7 @@
 // GetAsyncKeyState over the window thread's button and key events.
 #include <gtest/gtest.h>
 
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "kit/tx.h"
-#include "kit/tx_test.h"
+#include "kit/testing/tx_test.h"
 #include "platform/win_keys.h"
 #include "widgets/font_description.h"
 
