@@ -69,6 +69,16 @@ void txEllipse(double x0, double y0, double x1, double y1);
 // the same whatever the centre, so a band moved by whole pixels moves its pixels exactly, also
 // over the left and top edges. Costs at most a txClear, for any radius or distance.
 void txStrokeBand(double x0, double y0, double x1, double y1, double radius);
+// The band txStrokeBand draws for the same values, in the whole pixels the kit holds it in:
+// the first end's centre, the offset from it to the second end's, and the extents of each end
+// dot's box below and above its centre (ceil and floor of the radius's magnitude). Centres are
+// held within +-2^24 and the radius within 2^24, so a band placed beyond that is drawn where
+// the held values put it. False when the band draws nothing (a NaN value, or a radius of 0).
+struct TxStrokeBandShape {
+    std::int64_t centreX, centreY, dx, dy, below, above;
+};
+bool txStrokeBandShape(double x0, double y0, double x1, double y1, double radius,
+                       TxStrokeBandShape& shape);
 // The canvas pixel at (x, y); CLR_INVALID outside the canvas.
 COLORREF txGetPixel(double x, double y);
 

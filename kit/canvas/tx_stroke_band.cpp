@@ -26,3 +26,12 @@ void txStrokeBand(double x0, double y0, double x1, double y1, double radius) {
         raster::band(canvas, x0, y0, x1, y1, radius, fill);
     });
 }
+
+bool txStrokeBandShape(double x0, double y0, double x1, double y1, double radius,
+                       TxStrokeBandShape& shape) {
+    kitRequireReady("txStrokeBandShape");
+    raster::BandGeometry g;
+    if (!raster::bandGeometry(x0, y0, x1, y1, radius, g)) return false;
+    shape = TxStrokeBandShape{g.centreX, g.centreY, g.dx, g.dy, g.below, g.above};
+    return true;
+}

@@ -184,6 +184,52 @@ TEST(TxShapes, SwatchesAndSeparatorsLeaveOutTheirLastEdge) {
     EXPECT_EQ(countOnCanvas(kGreen, 0, 0, 799, 599), 500 + 800);
 }
 
+TEST(TxShapes, AStrokeBandsShapeHoldsEveryPixelItDrawsAlsoFromHeldValues) {
+    const double nan = std::nan("");
+    constexpr double hold = 16777216.0;  // 2^24
+    struct Case {
+        double x0, y0, x1, y1, radius;
+        bool draws;
+    };
+    // A radius beyond 2^24 is held there, and so are centres: from a centre held at -2^24, even
+    // a radius held at 2^24 reaches no pixel of the canvas.
+    const Case cases[] = {
+        {100, 100, 130, 90, 5.5, true},
+        {10, 10, 10, 10, 0.4, true},
+        {-hold + 16, 300, -hold + 16, 300, hold + 40, true},
+        {-3e9, 300, 200, 300, 2, true},
+        {10, 10, 50, 50, 0, false},
+        {nan, 10, 50, 50, 3, false},
+        {10, 10, 50, 50, nan, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.y0 << " " << c.radius);
+        TxStrokeBandShape shape{};
+        ASSERT_EQ(txStrokeBandShape(c.x0, c.y0, c.x1, c.y1, c.radius, shape), c.draws);
+        if (!c.draws) continue;
+        EXPECT_LE(std::llabs(shape.centreX), std::int64_t(hold));
+        EXPECT_EQ(shape.below, std::int64_t(std::ceil(std::fmin(c.radius, hold))));
+        EXPECT_EQ(shape.above, std::int64_t(std::floor(std::fmin(c.radius, hold))));
+        clearCanvas();
+        txSetFillColor(kRed);
+        txStrokeBand(c.x0, c.y0, c.x1, c.y1, c.radius);
+        const std::int64_t left = std::min(shape.centreX, shape.centreX + shape.dx) - shape.below;
+        const std::int64_t top = std::min(shape.centreY, shape.centreY + shape.dy) - shape.below;
+        const std::int64_t right = std::max(shape.centreX, shape.centreX + shape.dx) + shape.above;
+        const std::int64_t bottom = std::max(shape.centreY, shape.centreY + shape.dy) + shape.above;
+        int drawn = 0, outside = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                if (txGetPixel(x, y) != kRed) continue;
+                ++drawn;
+                outside += x < left || x >= right || y < top || y >= bottom ? 1 : 0;
+            }
+        }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 TEST(TxShapes, PixelsOutsideTheCanvasAreInvalid) {
     txSetFillColor(0x00010203);
     txClear();
