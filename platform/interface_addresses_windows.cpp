@@ -1,6 +1,5 @@
 // The machine's IPv4 addresses, for Windows builds: the adapters' list in place of getifaddrs.
 // Uses none of the kit's own Windows names, so it takes the system's headers whole.
-#ifdef _WIN32
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -43,5 +42,3 @@ std::vector<std::string> ipv4InterfaceAddresses() {
     }
     return found;
 }
-
-#endif  // _WIN32

@@ -1,7 +1,6 @@
 // The pictures folder and making folders, for Windows builds: the shell's known folder in
 // place of user-dirs.dirs. Uses none of the kit's own Windows names, so it takes the system's
 // headers whole (platform/windows_headers.h leaves the shell out).
-#ifdef _WIN32
 
 #include <windows.h>
 #include <shlobj.h>
@@ -93,5 +92,3 @@ void platformtest::usePicturesFolder(std::optional<std::string> folder) {
     const std::lock_guard<std::mutex> guard(override.mutex);
     override.folder = std::move(folder);
 }
-
-#endif  // _WIN32

@@ -1,5 +1,4 @@
 // What Windows Sockets itself does not give, for Windows builds; the rest is the system's.
-#ifdef _WIN32
 
 #include "platform/win_sockets.h"
 
@@ -8,5 +7,3 @@ bool socketFitsSelectSet(SOCKET socket) { return socket != INVALID_SOCKET; }
 
 // SO_ERROR already holds the Windows Sockets number.
 int wsaErrorFromSocketOption(int soErrorValue) { return soErrorValue; }
-
-#endif  // _WIN32

@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
-#if defined(QUILLO_X11_UPLOAD) && defined(SDL_VIDEO_DRIVER_X11)
+// Built where the kit links X11 (CMake chooses x11_upload_none.cpp otherwise).
+#ifndef SDL_VIDEO_DRIVER_X11
+#error "SDL was built without its X11 driver: build with x11_upload_none.cpp"
+#endif
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -149,11 +152,3 @@ void x11UploadForget() {
     dropAll();
     lastWentThisWay = false;
 }
-
-#else
-
-bool x11UploadRects(SDL_Window*, SDL_Surface*, const SDL_Rect*, int) { return false; }
-bool x11UploadLeftEvents() { return true; }
-void x11UploadForget() {}
-
-#endif

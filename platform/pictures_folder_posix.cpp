@@ -1,7 +1,6 @@
+// The pictures folder and making folders on POSIX; Windows builds take
+// pictures_folder_windows.cpp.
 #include "platform/pictures_folder.h"
-
-#ifndef _WIN32
-// POSIX; Windows builds take pictures_folder_windows.cpp.
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -118,5 +117,3 @@ std::string pathForPeople(const std::string& path) {
     shown.append(path, home.size(), std::string::npos);
     return shown;
 }
-
-#endif  // !_WIN32

@@ -1,7 +1,5 @@
-#include "platform/win_sockets.h"
-
 // The stand-ins over POSIX sockets; on Windows the real calls serve (win_sockets_windows.cpp).
-#ifndef _WIN32
+#include "platform/win_sockets.h"
 
 #include <atomic>
 #include <cerrno>
@@ -153,5 +151,3 @@ int ioctlsocket(SOCKET socket, long command, unsigned long* arg) {
 bool socketFitsSelectSet(SOCKET socket) { return socket >= 0 && socket < FD_SETSIZE; }
 
 int wsaErrorFromSocketOption(int soErrorValue) { return wsaErrorFromErrno(soErrorValue); }
-
-#endif  // !_WIN32

@@ -1,7 +1,6 @@
+// The machine's IPv4 addresses on POSIX, from getifaddrs; Windows builds take
+// interface_addresses_windows.cpp.
 #include "platform/interface_addresses.h"
-
-#ifndef _WIN32
-// POSIX; Windows builds take interface_addresses_windows.cpp.
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -26,5 +25,3 @@ std::vector<std::string> ipv4InterfaceAddresses() {
     freeifaddrs(list);
     return found;
 }
-
-#endif  // !_WIN32
