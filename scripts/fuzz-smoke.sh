@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-25}
 
-cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-      -DQUILLO_FUZZ=ON -DQUILLO_TESTS=OFF -DQUILLO_BENCH=OFF >/dev/null
+# The "fuzz" preset of CMakePresets.json: clang, in build-fuzz/.
+cmake --preset fuzz >/dev/null
 jobs=${QUILLO_JOBS:-$(nproc)}
-cmake --build build-fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs"
 
 # Every target fuzz/CMakeLists.txt builds.
 mapfile -t targets < <(find build-fuzz/fuzz -maxdepth 1 -type f -executable -name '*_fuzz' \

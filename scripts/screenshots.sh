@@ -13,7 +13,7 @@ mkdir -p -- "$out"
 out=$(cd -- "$out" && pwd -P)
 
 bash scripts/install-deps.sh
-cmake -S . -B build-screenshots -DCMAKE_BUILD_TYPE=Release -DQUILLO_BENCH=OFF
-cmake --build build-screenshots -j "${JOBS:-$(nproc)}" --target e2e_screenshot_tour
+cmake --preset screenshots
+cmake --build --preset screenshots -j "${JOBS:-$(nproc)}"
 QUILLO_SCREENSHOT_DIR=$out build-screenshots/tests/e2e/e2e_screenshot_tour
 echo "screenshots.sh: wrote splash.png, menu.png, options.png and drawing.png to $out"

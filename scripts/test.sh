@@ -6,8 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Debug -DQUILLO_SANITIZE=ON
-cmake --build build-test -j "$(nproc)"
-ctest --test-dir build-test --output-on-failure -j "$(nproc)" --timeout 300
+# The build trees are CMakePresets.json's: "test" is build-test/.
+cmake --preset test
+cmake --build --preset test -j "$(nproc)"
+ctest --preset test -j "$(nproc)"
 # Every fuzz target, a bounded 25 s each, as many at once as there are cores.
 bash scripts/fuzz-smoke.sh 25
