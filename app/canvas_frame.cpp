@@ -17,14 +17,14 @@ using namespace canvasframe;
 
 class Boxes {
 public:
-    explicit Boxes(TxBox* boxes) : boxes_(boxes) {}
+    Boxes(TxBox* boxes, const TxBox& canvas) : boxes_(boxes), canvas_(canvas) {}
     // More boxes than there is room for: the whole canvas, which holds them all.
     void add(double x0, double y0, double x1, double y1) {
         if (full_) return;
         if (count_ < canvasDamageCapacity) {
             boxes_[count_++] = TxBox{x0, y0, x1, y1};
         } else {
-            boxes_[0] = TxBox{0, 0, double(width()), double(height())};
+            boxes_[0] = canvas_;
             count_ = 1;
             full_ = true;
         }
@@ -36,27 +36,10 @@ public:
 
 private:
     TxBox* boxes_;
+    TxBox canvas_;
     int count_ = 0;
     bool full_ = false;
 };
-
-// Where a stroke's pixels outlast the frame's later steps: the own stroke on its side up to the
-// separator (over the friend pane's place the friend pane is shown, below the separator row the
-// bar is drawn), the friend's above the separator row but on the own pane's shown part (which is
-// shown again over it).
-struct StrokeAreas {
-    TxBox boxes[2];
-    int count;
-};
-StrokeAreas ownStrokeAreas() {
-    return {{TxBox{0, 0, double(width() / 2 + 1), double(height() - 100)}}, 1};
-}
-StrokeAreas friendStrokeAreas() {
-    const double half = width() / 2;
-    return {{TxBox{half - 1, 0, double(width()), double(height() - 100)},
-             TxBox{0, double(height() - 101), half - 1, double(height() - 100)}},
-            2};
-}
 
 // Whether a side's stroke covers its areas whole in the same colour in both frames, so that
 // its pixels there (and what its pane keeps of them) are the same in both.
@@ -100,14 +83,13 @@ void addRing(Boxes& boxes, int x, int y, float radius) {
 // on the same rows, joined, put the whole gap between them through every step of the frame
 // (some five copies and fills) and through the presentation's compare. First each is cut to
 // the canvas; empty ones go.
-int mergeNearbyBoxes(TxBox* boxes, int count) {
+int mergeNearbyBoxes(TxBox* boxes, int count, const TxBox& canvas) {
     constexpr double spareArea = 2048;
-    const double w = width();
-    const double h = height();
     int kept = 0;
     for (int i = 0; i < count; ++i) {
         const TxBox& b = boxes[i];
-        const TxBox cut{std::fmax(b.x0, 0), std::fmax(b.y0, 0), std::fmin(b.x1, w), std::fmin(b.y1, h)};
+        const TxBox cut{std::fmax(b.x0, canvas.x0), std::fmax(b.y0, canvas.y0),
+                        std::fmin(b.x1, canvas.x1), std::fmin(b.y1, canvas.y1)};
         if (cut.x0 < cut.x1 && cut.y0 < cut.y1) boxes[kept++] = cut;
     }
     // Cut to the canvas, no edge is NaN: std::min and std::max give what fmin and fmax would,
@@ -135,9 +117,6 @@ bool sameNotice(const CanvasNotice* a, const CanvasNotice* b) {
 
 }  // namespace
 
-// The buttons start at x = W - 150.
-int canvasNoticeRoom() { return width() - 150 - 8 - canvasNoticeLeft; }
-
 bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) {
     const bool onCanvas = previous.x >= 0 && previous.y >= 0 && previous.x < width() &&
                           previous.y < height();
@@ -145,55 +124,66 @@ bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) 
            previous.radius == current.radius && onCanvas;
 }
 
-CanvasButtons::CanvasButtons()
-    : exit("Exit", width() - 100, height() - 99, 100, 100, FontSpec("Arial", 0, false, false, false)),
-      plus("+", width() - 150, height() - 99, 50, 50, FontSpec("Arial", 0, false, false, false)),
-      minus("-", width() - 150, height() - 49, 50, 50, FontSpec("Arial", 0, false, false, false)) {}
+namespace {
+
+PushButton barButton(const char* text, const TxBox& place) {
+    return PushButton(text, int(place.x0), int(place.y0), int(place.x1 - place.x0),
+                      int(place.y1 - place.y0), FontSpec("Arial", 0, false, false, false));
+}
+
+}  // namespace
+
+CanvasButtons::CanvasButtons() : CanvasButtons(CanvasLayout::ofCanvas()) {}
+
+CanvasButtons::CanvasButtons(const CanvasLayout& layout)
+    : exit(barButton("Exit", layout.exitButton)),
+      plus(barButton("+", layout.plusButton)),
+      minus(barButton("-", layout.minusButton)) {}
 
 void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
                      CanvasButtons& buttons) {
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
     // A fresh frame on a black canvas, the own drawing first, so the own stroke lands on it.
-    txSetColor(black);
-    txSetFillColor(black);
+    setColours(black);
     txClear();
-    showOwnPane(ownPane);
+    showOwnPane(ownPane, layout);
 
     // The own stroke goes onto the canvas, and the left area back into the own pane.
     if (scene.ownNow.down) {
-        txSetColor(scene.ownNow.color);
-        txSetFillColor(scene.ownNow.color);
+        setColours(scene.ownNow.color);
         drawStroke(scene.ownBefore, scene.ownNow, 0.0);
     }
-    txBitBlt(ownPane, 0, 0, width() / 2 - 1, height() - 100, txDC(), 0, 0);
+    const TxBox& stored = layout.ownStored;
+    txBitBlt(ownPane, 0, 0, stored.x1 - stored.x0, stored.y1 - stored.y0, txDC(), 0, 0);
 
-    // The friend's drawing so far, its stroke at W / 2 + x (one column left of where its own
+    // The friend's drawing so far, its stroke at half + x (one column left of where its own
     // pane has it), and the right area back into the friend pane.
-    txBitBlt(txDC(), width() / 2 + 1, 0, width() / 2, height() - 100, friendPane, 0, 0);
+    const TxBox& shown = layout.friendShown;
+    const double shownWidth = shown.x1 - shown.x0, shownHeight = shown.y1 - shown.y0;
+    txBitBlt(txDC(), shown.x0, shown.y0, shownWidth, shownHeight, friendPane, 0, 0);
     if (scene.friendNow.down) {
-        txSetColor(scene.friendNow.color);
-        txSetFillColor(scene.friendNow.color);
-        drawStroke(scene.friendBefore, scene.friendNow, double(width() / 2));
+        setColours(scene.friendNow.color);
+        drawStroke(scene.friendBefore, scene.friendNow, double(layout.half));
     }
-    txBitBlt(friendPane, 0, 0, width() / 2, height() - 100, txDC(), width() / 2 + 1, 0);
+    txBitBlt(friendPane, 0, 0, shownWidth, shownHeight, txDC(), shown.x0, shown.y0);
 
     // Pointer images come only after both panes are stored, so they never enter a pane.
-    drawPointerCursor(pointerImagePlace(double(width() / 2) + scene.friendPointerX),
-                      pointerImagePlace(scene.friendPointerY));
+    const POINT friendPointer = friendPointerPlace(scene, layout);
+    drawPointerCursor(friendPointer.x, friendPointer.y);
     if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
 
     // The friend's stroke and pointer may reach over the separator into the own side: the own
     // pane is shown again over them.
-    showOwnPane(ownPane);
+    showOwnPane(ownPane, layout);
 
     drawBrushRing(scene);
 
     // Separators and headings, over the panes; then the bottom bar, its palette and notice.
     drawSeparatorsAndHeadings();
-    txSetColor(black);
-    txSetFillColor(black);
-    txRectangle(0, height() - 99, width(), height());
+    setColours(black);
+    txRectangle(layout.bar.x0, layout.bar.y0, layout.bar.x1, layout.bar.y1);
     drawPaletteStrip();
-    if (scene.notice != nullptr) drawNotice(*scene.notice);
+    if (scene.notice != nullptr) drawNotice(*scene.notice, layout);
 
     // Buttons last.
     for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
@@ -201,24 +191,22 @@ void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
 
 int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
                       const CanvasButtons& buttons, TxBox* out) {
-    Boxes boxes(out);
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
+    Boxes boxes(out, layout.canvas);
     if (before == nullptr) {
-        boxes.add(0, 0, width(), height());
+        boxes.add(layout.canvas);
         return boxes.count();
     }
-    const double friendOffset = double(width() / 2);
     addStrokes(boxes, before->ownBefore, before->ownNow, now.ownBefore, now.ownNow, 0.0,
-               ownStrokeAreas());
+               ownStrokeAreas(layout));
     addStrokes(boxes, before->friendBefore, before->friendNow, now.friendBefore, now.friendNow,
-               friendOffset, friendStrokeAreas());
+               double(layout.half), friendStrokeAreas(layout));
 
-    const int friendX = pointerImagePlace(friendOffset + now.friendPointerX);
-    const int friendY = pointerImagePlace(now.friendPointerY);
-    const int friendXBefore = pointerImagePlace(friendOffset + before->friendPointerX);
-    const int friendYBefore = pointerImagePlace(before->friendPointerY);
-    if (friendX != friendXBefore || friendY != friendYBefore) {
-        addPointerImage(boxes, friendX, friendY);
-        addPointerImage(boxes, friendXBefore, friendYBefore);
+    const POINT friendPointer = friendPointerPlace(now, layout);
+    const POINT friendPointerBefore = friendPointerPlace(*before, layout);
+    if (friendPointer.x != friendPointerBefore.x || friendPointer.y != friendPointerBefore.y) {
+        addPointerImage(boxes, friendPointer.x, friendPointer.y);
+        addPointerImage(boxes, friendPointerBefore.x, friendPointerBefore.y);
     }
 
     const bool pointerMoved = now.pointerX != before->pointerX || now.pointerY != before->pointerY;
@@ -238,7 +226,6 @@ int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
         boxes.add(button.x, button.y, double(button.x) + button.width,
                   double(button.y) + button.height);
     }
-    if (!sameNotice(now.notice, before->notice))
-        boxes.add(canvasNoticeLeft - 10, height() - 99, width() - 150, height());
-    return mergeNearbyBoxes(out, boxes.count());
+    if (!sameNotice(now.notice, before->notice)) boxes.add(layout.noticeArea);
+    return mergeNearbyBoxes(out, boxes.count(), layout.canvas);
 }

@@ -31,10 +31,6 @@ namespace {
 
 using namespace canvasframe;
 
-// drawPaletteStrip's eight swatches of 50 pixels cover the bar from x = 0 to 399.
-constexpr int paletteRight = 400;
-// Rows from the top that hold the headings' text with room to spare.
-constexpr double headingRows = 80;
 // A stroke drawn everywhere beside its clipped twin: the pixels drawn in vain (or covered again)
 // that cost about what the two clip changes would (each a pass over the damage's boxes).
 constexpr double spareStrokeArea = 16384;
@@ -82,28 +78,22 @@ public:
         txClipCanvas(narrowed_, kept);
     }
 
-    static constexpr int maxParts = 2;
-
 private:
-    static constexpr int maxNarrowed = canvasDamageCapacity * maxParts;
+    static constexpr int maxNarrowed = canvasDamageCapacity * StrokeAreas::capacity;
     const TxBox* damage_;
     int count_;
     bool whole_;
     TxBox narrowed_[maxNarrowed];
 };
 
-double areaOnCanvas(const TxBox& box) {
-    return areaOf(intersection(box, TxBox{0, 0, double(width()), double(height())}));
-}
-
 // The stroke, everywhere or (`narrow`) only inside the `lasting` boxes.
-void drawStrokeWithin(FrameRegion& region, bool narrow, const TxBox* lasting, int lastingCount,
+void drawStrokeWithin(FrameRegion& region, bool narrow, const StrokeAreas& lasting,
                       const StrokeState& previous, const StrokeState& current, double offsetX) {
     if (!narrow) {
         drawStroke(previous, current, offsetX);
         return;
     }
-    region.narrowTo(lasting, lastingCount);
+    region.narrowTo(lasting.boxes, lasting.count);
     drawStroke(previous, current, offsetX);
     region.clip();
 }
@@ -146,26 +136,19 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
     }
     region.clip();
 
-    const int w = width();
-    const int h = height();
-    const int half = w / 2;
-    const double fw = w, fh = h, fhalf = half;
-    const TxBox ownShown{0, 0, fhalf - 1, fh - 101};
-    const TxBox ownStored{0, 0, fhalf - 1, fh - 100};
-    const TxBox ownLastRow{0, fh - 101, fhalf - 1, fh - 100};
-    const TxBox friendShown{fhalf + 1, 0, fw, fh - 100};
-    const TxBox aboveBar{0, 0, fw, fh - 100};
-    // Where a stroke's pixels last: the own one on its side up to the separator, the friend's
-    // everywhere above the separator row but on the own pane's shown part.
-    const TxBox ownLasting[1] = {TxBox{0, 0, fhalf + 1, fh - 100}};
-    const TxBox friendLasting[FrameRegion::maxParts] = {TxBox{fhalf - 1, 0, fw, fh - 100},
-                                                        ownLastRow};
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
+    const TxBox& ownShown = layout.ownShown;
+    const TxBox& ownLastRow = layout.ownLastRow;
+    const TxBox& friendShown = layout.friendShown;
+    const StrokeAreas ownLasting = ownStrokeAreas(layout);
+    const StrokeAreas friendLasting = friendStrokeAreas(layout);
+    auto areaOnCanvas = [&](const TxBox& box) { return areaOf(intersection(box, layout.canvas)); };
 
-    // Black only where no pane is shown before the strokes: the column left of the separator
+    // Black only where no pane is shown before the strokes: the column beside the separator
     // and the own pane's last row (the separator lines cover their own column and row).
-    txSetColor(black);
-    txSetFillColor(black);
-    txRectangle(fhalf - 1, 0, fhalf, fh - 100);
+    setColours(black);
+    const TxBox& beside = layout.besideSeparator;
+    txRectangle(beside.x0, beside.y0, beside.x1, beside.y1);
     txRectangle(ownLastRow.x0, ownLastRow.y0, ownLastRow.x1, ownLastRow.y1);
 
     // The own side: the pane (unless the stroke covers all it shows), the stroke, and back into
@@ -173,70 +156,70 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
     const StrokeReach own =
         scene.ownNow.down ? strokeReach(scene.ownBefore, scene.ownNow, 0.0) : StrokeReach{};
     const bool ownStrokeHere = own.draws && region.meets(own.box);
-    if (!own.covers(ownShown)) showOwnPane(ownPane);
+    if (!own.covers(ownShown)) showOwnPane(ownPane, layout);
     if (ownStrokeHere) {
-        txSetColor(scene.ownNow.color);
-        txSetFillColor(scene.ownNow.color);
+        setColours(scene.ownNow.color);
         // Drawn over the friend pane's place or the bar, it is covered there later.
-        const double waste = areaOnCanvas(own.box) - areaOf(intersection(own.box, ownLasting[0]));
-        drawStrokeWithin(region, waste > spareStrokeArea, ownLasting, 1, scene.ownBefore,
+        const double waste =
+            areaOnCanvas(own.box) - areaOf(intersection(own.box, ownLasting.boxes[0]));
+        drawStrokeWithin(region, waste > spareStrokeArea, ownLasting, scene.ownBefore,
                          scene.ownNow, 0.0);
     }
-    storeIntoPane(ownPane, ownLastRow, ownStored);
-    if (ownStrokeHere) storeIntoPane(ownPane, intersection(own.box, ownShown), ownStored);
+    storeIntoPane(ownPane, ownLastRow, layout.ownStored);
+    if (ownStrokeHere) storeIntoPane(ownPane, intersection(own.box, ownShown), layout.ownStored);
 
-    // The friend's side alike, at W / 2 + x. What it draws on the own pane's shown part is
+    // The friend's side alike, at half + x. What it draws on the own pane's shown part is
     // covered again below.
+    const double half = layout.half;
     const StrokeReach friendStroke =
-        scene.friendNow.down ? strokeReach(scene.friendBefore, scene.friendNow, fhalf)
+        scene.friendNow.down ? strokeReach(scene.friendBefore, scene.friendNow, half)
                              : StrokeReach{};
     TxBox showOwnAgain{0, 0, 0, 0};
     if (!friendStroke.covers(friendShown))
-        txBitBlt(txDC(), half + 1, 0, half, h - 100, friendPane, 0, 0);
+        txBitBlt(txDC(), friendShown.x0, friendShown.y0, friendShown.x1 - friendShown.x0,
+                 friendShown.y1 - friendShown.y0, friendPane, 0, 0);
     if (friendStroke.draws && region.meets(friendStroke.box)) {
-        txSetColor(scene.friendNow.color);
-        txSetFillColor(scene.friendNow.color);
+        setColours(scene.friendNow.color);
         const TxBox overOwn = intersection(friendStroke.box, ownShown);
         const double waste = areaOnCanvas(friendStroke.box) -
-                             areaOf(intersection(friendStroke.box, aboveBar)) + areaOf(overOwn);
+                             areaOf(intersection(friendStroke.box, layout.aboveBar)) +
+                             areaOf(overOwn);
         const bool clipped = waste > spareStrokeArea;
-        drawStrokeWithin(region, clipped, friendLasting, FrameRegion::maxParts,
-                         scene.friendBefore, scene.friendNow, fhalf);
+        drawStrokeWithin(region, clipped, friendLasting, scene.friendBefore, scene.friendNow,
+                         half);
         if (!clipped) showOwnAgain = overOwn;
         storeIntoPane(friendPane, friendStroke.box, friendShown);
     }
 
     // Pointer images after both panes are stored, so they never enter one; the own pane is
     // shown again over what of them, and of the friend's stroke, fell on its shown part.
-    const int friendPointerX = pointerImagePlace(fhalf + scene.friendPointerX);
-    const int friendPointerY = pointerImagePlace(scene.friendPointerY);
-    drawPointerCursor(friendPointerX, friendPointerY);
+    const POINT friendPointer = friendPointerPlace(scene, layout);
+    drawPointerCursor(friendPointer.x, friendPointer.y);
     if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
-    if (!isEmpty(showOwnAgain)) showOwnPaneWithin(ownPane, showOwnAgain);
+    if (!isEmpty(showOwnAgain)) showOwnPaneWithin(ownPane, showOwnAgain, layout);
     if (pointerCursorImage != nullptr) {
         auto imageBox = [](int x, int y) {
             return TxBox{double(x), double(y), double(x) + pointerImageSide,
                          double(y) + pointerImageSide};
         };
-        showOwnPaneWithin(ownPane, imageBox(friendPointerX, friendPointerY));
-        if (scene.ownPointerImage) showOwnPaneWithin(ownPane, imageBox(scene.pointerX, scene.pointerY));
+        showOwnPaneWithin(ownPane, imageBox(friendPointer.x, friendPointer.y), layout);
+        if (scene.ownPointerImage)
+            showOwnPaneWithin(ownPane, imageBox(scene.pointerX, scene.pointerY), layout);
     }
 
     drawBrushRing(scene);
 
     // The separators and headings (eight kit calls) only where the region meets them: the
     // separator lines' column and row, and the headings' rows at the top (their text at
-    // y = 10 in a 22-pixel font, well inside headingRows). What they leave of colour and font
-    // the bar's steps (or leaveStateAsAFrameDoes) set anew.
-    const TxBox separatorColumn{fhalf, 0, fhalf + 1, fh - 99};
-    const TxBox separatorRow{0, fh - 100, fw, fh - 99};
-    const TxBox headings{0, 0, fw, headingRows};
-    if (region.meets(separatorColumn) || region.meets(separatorRow) || region.meets(headings))
+    // headingTop in a 22-pixel font, well inside headingRows). What they leave of colour and
+    // font the bar's steps (or leaveStateAsAFrameDoes) set anew.
+    if (region.meets(layout.separatorColumn) || region.meets(layout.separatorRow) ||
+        region.meets(layout.headings))
         drawSeparatorsAndHeadings();
     // The bar's steps (some thirty kit calls) put pixels only on its rows and the buttons'
     // faces: a region beside those skips them all, and the colours and font are left as the
     // steps would have left them.
-    bool barMet = region.meets(TxBox{0, fh - 99, fw, fh});
+    bool barMet = region.meets(layout.bar);
     for (int i = 0; i < 3 && !barMet; ++i) {
         const PushButton& b = buttons[i];
         barMet = region.meets(TxBox{double(b.x) - 1, double(b.y) - 1, double(b.x) + b.width + 2,
@@ -244,12 +227,12 @@ void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane
     }
     if (barMet) {
         // The bar only between the palette and the buttons, which cover the rest of it.
-        txSetColor(black);
-        txSetFillColor(black);
+        setColours(black);
         const int barRight = std::min({buttons.exit.x, buttons.plus.x, buttons.minus.x});
-        if (barRight > paletteRight) txRectangle(paletteRight, h - 99, barRight, h);
+        if (barRight > layout.paletteRight)
+            txRectangle(layout.paletteRight, layout.bar.y0, barRight, layout.bar.y1);
         drawPaletteStrip();
-        if (scene.notice != nullptr) drawNotice(*scene.notice);
+        if (scene.notice != nullptr) drawNotice(*scene.notice, layout);
         for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
     } else {
         leaveStateAsAFrameDoes(scene, buttons);

@@ -27,22 +27,38 @@ int pointerImagePlace(double v) {
     return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
 }
 
-void showOwnPane(HDC ownPane) {
-    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
+POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout) {
+    return POINT{pointerImagePlace(double(layout.half) + scene.friendPointerX),
+                 pointerImagePlace(scene.friendPointerY)};
 }
 
-void showOwnPaneWithin(HDC ownPane, const TxBox& box) {
-    const TxBox part = intersection(box, TxBox{0, 0, double(width() / 2 - 1), double(height() - 101)});
+void showOwnPane(HDC ownPane, const CanvasLayout& layout) {
+    const TxBox& shown = layout.ownShown;
+    txBitBlt(txDC(), shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0, ownPane, 0, 0);
+}
+
+void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout) {
+    const TxBox part = intersection(box, layout.ownShown);
     if (isEmpty(part)) return;
     txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, ownPane, part.x0,
              part.y0);
 }
 
-void drawNotice(const CanvasNotice& notice) {
+void drawNotice(const CanvasNotice& notice, const CanvasLayout& layout) {
     txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
     txSetColor(textColor);
-    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
-    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
+    txTextOut(layout.noticeLeft, layout.noticeLineY[0], notice.first.c_str());
+    txTextOut(layout.noticeLeft, layout.noticeLineY[1], notice.second.c_str());
+}
+
+StrokeAreas ownStrokeAreas(const CanvasLayout& layout) {
+    return {{TxBox{0, 0, layout.separatorColumn.x1, layout.aboveBar.y1}}, 1};
+}
+
+StrokeAreas friendStrokeAreas(const CanvasLayout& layout) {
+    return {{TxBox{layout.besideSeparator.x0, 0, layout.canvas.x1, layout.aboveBar.y1},
+             layout.ownLastRow},
+            2};
 }
 
 TxBox intersection(const TxBox& a, const TxBox& b) {

@@ -4,15 +4,16 @@
 #pragma once
 
 #include "app/canvas_frame.h"
+#include "app/canvas_layout.h"
+#include "app/screen_colours.h"
 
 namespace canvasframe {
 
-constexpr COLORREF black = 0x000000;
-constexpr COLORREF textColor = 0x96C864;
-constexpr int pointerImageSide = 11;
-
-inline int width() { return txGetExtent().x; }
-inline int height() { return txGetExtent().y; }
+// Outline and fill both in `colour`.
+inline void setColours(COLORREF colour) {
+    txSetColor(colour);
+    txSetFillColor(colour);
+}
 
 // The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
 // the states place it. A radius that is not a number of pixels stamps nothing.
@@ -25,12 +26,26 @@ void drawBrushRing(const CanvasScene& scene);
 // The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
 // position this far off the canvas draws nothing anyway.
 int pointerImagePlace(double v);
+// The friend's pointer image's top-left corner, on the friend's side.
+POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout);
 
-// The own pane's shown part, W / 2 - 1 x H - 101 at (0, 0); `box` (canvas pixels) limits it.
-void showOwnPane(HDC ownPane);
-void showOwnPaneWithin(HDC ownPane, const TxBox& box);
+// The own pane's shown part (layout.ownShown); `box` (canvas pixels) limits it.
+void showOwnPane(HDC ownPane, const CanvasLayout& layout);
+void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout);
 
-void drawNotice(const CanvasNotice& notice);
+void drawNotice(const CanvasNotice& notice, const CanvasLayout& layout);
+
+// Where a side's stroke pixels outlast the frame's later steps: the own stroke on its side up
+// to the separator (over the friend pane's place the friend pane is shown, below the separator
+// row the bar is drawn), the friend's above the separator row but on the own pane's shown part
+// (which is shown again over it).
+struct StrokeAreas {
+    static constexpr int capacity = 2;
+    TxBox boxes[capacity];
+    int count;
+};
+StrokeAreas ownStrokeAreas(const CanvasLayout& layout);
+StrokeAreas friendStrokeAreas(const CanvasLayout& layout);
 
 // Where the frame's part of a stroke (drawStroke with the same values) can put pixels, as the
 // kit draws it: the kit holds a band's centres within +-2^24 and its radius within 2^24
