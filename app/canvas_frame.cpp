@@ -140,53 +140,58 @@ CanvasButtons::CanvasButtons(const CanvasLayout& layout)
       plus(barButton("+", layout.plusButton)),
       minus(barButton("-", layout.minusButton)) {}
 
+namespace {
+
+// The own pane shown, the own stroke onto the canvas, and the left area back into the pane.
+void drawOwnSide(const CanvasScene& scene, HDC ownPane, const CanvasLayout& layout) {
+    showOwnPane(ownPane, layout);
+    if (scene.ownNow.down) {
+        setColours(scene.ownNow.color);
+        drawStroke(scene.ownBefore, scene.ownNow, 0.0);
+    }
+    storePane(ownPane, layout.ownStored);
+}
+
+// The friend's drawing so far, its stroke at half + x (one column left of where its own pane
+// has it), and the right area back into the friend pane.
+void drawFriendSide(const CanvasScene& scene, HDC friendPane, const CanvasLayout& layout) {
+    showPane(friendPane, layout.friendShown);
+    if (scene.friendNow.down) {
+        setColours(scene.friendNow.color);
+        drawStroke(scene.friendBefore, scene.friendNow, double(layout.half));
+    }
+    storePane(friendPane, layout.friendShown);
+}
+
+// The pointer images, only after both panes are stored, so they never enter a pane. The
+// friend's stroke and pointer may reach over the separator into the own side: the own pane is
+// shown again over them.
+void drawPointers(const CanvasScene& scene, HDC ownPane, const CanvasLayout& layout) {
+    drawPointerImages(scene, layout);
+    showOwnPane(ownPane, layout);
+}
+
+void drawBottomBar(const CanvasScene& scene, CanvasButtons& buttons, const CanvasLayout& layout) {
+    setColours(black);
+    fillBox(layout.bar);
+    drawPaletteNoticeAndButtons(scene, buttons, layout);
+}
+
+}  // namespace
+
 void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
                      CanvasButtons& buttons) {
     const CanvasLayout layout = CanvasLayout::ofCanvas();
     // A fresh frame on a black canvas, the own drawing first, so the own stroke lands on it.
     setColours(black);
     txClear();
-    showOwnPane(ownPane, layout);
-
-    // The own stroke goes onto the canvas, and the left area back into the own pane.
-    if (scene.ownNow.down) {
-        setColours(scene.ownNow.color);
-        drawStroke(scene.ownBefore, scene.ownNow, 0.0);
-    }
-    const TxBox& stored = layout.ownStored;
-    txBitBlt(ownPane, 0, 0, stored.x1 - stored.x0, stored.y1 - stored.y0, txDC(), 0, 0);
-
-    // The friend's drawing so far, its stroke at half + x (one column left of where its own
-    // pane has it), and the right area back into the friend pane.
-    const TxBox& shown = layout.friendShown;
-    const double shownWidth = shown.x1 - shown.x0, shownHeight = shown.y1 - shown.y0;
-    txBitBlt(txDC(), shown.x0, shown.y0, shownWidth, shownHeight, friendPane, 0, 0);
-    if (scene.friendNow.down) {
-        setColours(scene.friendNow.color);
-        drawStroke(scene.friendBefore, scene.friendNow, double(layout.half));
-    }
-    txBitBlt(friendPane, 0, 0, shownWidth, shownHeight, txDC(), shown.x0, shown.y0);
-
-    // Pointer images come only after both panes are stored, so they never enter a pane.
-    const POINT friendPointer = friendPointerPlace(scene, layout);
-    drawPointerCursor(friendPointer.x, friendPointer.y);
-    if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
-
-    // The friend's stroke and pointer may reach over the separator into the own side: the own
-    // pane is shown again over them.
-    showOwnPane(ownPane, layout);
-
+    drawOwnSide(scene, ownPane, layout);
+    drawFriendSide(scene, friendPane, layout);
+    drawPointers(scene, ownPane, layout);
     drawBrushRing(scene);
-
-    // Separators and headings, over the panes; then the bottom bar, its palette and notice.
+    // Separators and headings over the panes; the bar with its buttons last.
     drawSeparatorsAndHeadings();
-    setColours(black);
-    txRectangle(layout.bar.x0, layout.bar.y0, layout.bar.x1, layout.bar.y1);
-    drawPaletteStrip();
-    if (scene.notice != nullptr) drawNotice(*scene.notice, layout);
-
-    // Buttons last.
-    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+    drawBottomBar(scene, buttons, layout);
 }
 
 int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,

@@ -2,8 +2,8 @@
 // (the strokes of the frame, the pointers, the brush ring, the buttons' hover, the notice) and
 // the two panes, so that a frame can be drawn in full by plain steps (drawCanvasFrame), or only
 // inside the boxes where it can differ from the frame before (canvasFrameDamage) by steps that
-// write each pixel about once (drawCanvasFrameInside). Drawn either way, the canvas and the
-// panes come out the same pixel for pixel.
+// write each pixel about once (drawCanvasFrameWithinDamage). Drawn either way, the canvas and
+// the panes come out the same pixel for pixel.
 #pragma once
 
 #include <string>
@@ -97,10 +97,11 @@ void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
 // drawCanvasFrame clipped to it would draw, but writing each pixel about once: the canvas is
 // not cleared where a pane is shown, a stroke is drawn only where its pixels last, a pane is
 // stored back only where its stroke reached, and is not shown where its stroke covers it whole.
-// The panes must be CanvasLayout's paneWidth x paneHeight, as the screen makes them. Leaves the canvas
-// unclipped, and the colours and the font as drawCanvasFrame does (also when nothing is drawn).
-void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane,
-                           CanvasButtons& buttons, const TxBox* damage, int damageCount);
+// The panes must be paneWidth x paneHeight (app/canvas_layout.h), as the screen makes them.
+// Leaves the canvas unclipped, and the colours and the font as drawCanvasFrame does (also when
+// nothing is drawn).
+void drawCanvasFrameWithinDamage(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                                 CanvasButtons& buttons, const TxBox* damage, int damageCount);
 
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both

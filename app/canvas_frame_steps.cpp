@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 
 namespace canvasframe {
@@ -32,23 +33,46 @@ POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout) {
                  pointerImagePlace(scene.friendPointerY)};
 }
 
-void showOwnPane(HDC ownPane, const CanvasLayout& layout) {
-    const TxBox& shown = layout.ownShown;
-    txBitBlt(txDC(), shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0, ownPane, 0, 0);
+void drawPointerImages(const CanvasScene& scene, const CanvasLayout& layout) {
+    const POINT friendPointer = friendPointerPlace(scene, layout);
+    drawPointerCursor(friendPointer.x, friendPointer.y);
+    if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
 }
+
+void showPane(HDC pane, const TxBox& shown) { showPaneWithin(pane, shown, shown); }
+
+void showPaneWithin(HDC pane, const TxBox& box, const TxBox& shown) {
+    const TxBox part = intersection(box, shown);
+    if (isEmpty(part)) return;
+    txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, pane,
+             part.x0 - shown.x0, part.y0 - shown.y0);
+}
+
+void storePane(HDC pane, const TxBox& shown) { storePaneWithin(pane, shown, shown); }
+
+void storePaneWithin(HDC pane, const TxBox& box, const TxBox& shown) {
+    const TxBox part = intersection(box, shown);
+    if (isEmpty(part)) return;
+    txBitBlt(pane, part.x0 - shown.x0, part.y0 - shown.y0, part.x1 - part.x0, part.y1 - part.y0,
+             txDC(), part.x0, part.y0);
+}
+
+void showOwnPane(HDC ownPane, const CanvasLayout& layout) { showPane(ownPane, layout.ownShown); }
 
 void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout) {
-    const TxBox part = intersection(box, layout.ownShown);
-    if (isEmpty(part)) return;
-    txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, ownPane, part.x0,
-             part.y0);
+    showPaneWithin(ownPane, box, layout.ownShown);
 }
 
-void drawNotice(const CanvasNotice& notice, const CanvasLayout& layout) {
-    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
-    txSetColor(textColor);
-    txTextOut(layout.noticeLeft, layout.noticeLineY[0], notice.first.c_str());
-    txTextOut(layout.noticeLeft, layout.noticeLineY[1], notice.second.c_str());
+void drawPaletteNoticeAndButtons(const CanvasScene& scene, CanvasButtons& buttons,
+                                 const CanvasLayout& layout) {
+    drawPaletteStrip();
+    if (scene.notice != nullptr) {
+        txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
+        txSetColor(textColor);
+        txTextOut(layout.noticeLeft, layout.noticeLineY[0], scene.notice->first.c_str());
+        txTextOut(layout.noticeLeft, layout.noticeLineY[1], scene.notice->second.c_str());
+    }
+    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
 }
 
 StrokeAreas ownStrokeAreas(const CanvasLayout& layout) {

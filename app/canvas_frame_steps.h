@@ -1,6 +1,7 @@
 // The pieces that both ways of drawing a shared canvas frame use (app/canvas_frame.h): the
-// stroke, the brush ring, the pointer image's place, the own pane's showing, the notice, and
-// where a stroke can put pixels. Private to the frame's files.
+// stroke, the brush ring, the pointer images, the panes' showing and storing, the bar's
+// palette, notice and buttons, and where a stroke can put pixels. Private to the frame's files
+// and the saved picture's.
 #pragma once
 
 #include "app/canvas_frame.h"
@@ -15,6 +16,9 @@ inline void setColours(COLORREF colour) {
     txSetFillColor(colour);
 }
 
+// The box filled in the current colours.
+inline void fillBox(const TxBox& box) { txRectangle(box.x0, box.y0, box.x1, box.y1); }
+
 // The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
 // the states place it. A radius that is not a number of pixels stamps nothing.
 void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX);
@@ -28,12 +32,22 @@ void drawBrushRing(const CanvasScene& scene);
 int pointerImagePlace(double v);
 // The friend's pointer image's top-left corner, on the friend's side.
 POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout);
+// The friend's pointer image, then in full-screen the own one.
+void drawPointerImages(const CanvasScene& scene, const CanvasLayout& layout);
 
-// The own pane's shown part (layout.ownShown); `box` (canvas pixels) limits it.
+// A pane shown on the canvas at `shown` (the pane's top-left pixel at its top-left corner), or
+// the canvas stored back into it; `box` (canvas pixels) limits the copy.
+void showPane(HDC pane, const TxBox& shown);
+void showPaneWithin(HDC pane, const TxBox& box, const TxBox& shown);
+void storePane(HDC pane, const TxBox& shown);
+void storePaneWithin(HDC pane, const TxBox& box, const TxBox& shown);
+// The own pane's shown part (layout.ownShown).
 void showOwnPane(HDC ownPane, const CanvasLayout& layout);
 void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout);
 
-void drawNotice(const CanvasNotice& notice, const CanvasLayout& layout);
+// The bar's palette, the notice (when one is on show) and the buttons, over the bar's black.
+void drawPaletteNoticeAndButtons(const CanvasScene& scene, CanvasButtons& buttons,
+                                 const CanvasLayout& layout);
 
 // Where a side's stroke pixels outlast the frame's later steps: the own stroke on its side up
 // to the separator (over the friend pane's place the friend pane is shown, below the separator

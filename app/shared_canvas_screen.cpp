@@ -84,7 +84,7 @@ void drawFrame(const CanvasScene* before, const CanvasScene& now, CanvasButtons&
     }
     TxBox boxes[canvasDamageCapacity];
     const int count = canvasFrameDamage(before, now, buttons, boxes);
-    drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, boxes, count);
+    drawCanvasFrameWithinDamage(now, ownPaneImage, friendPaneImage, buttons, boxes, count);
 }
 
 // The ending screen, entered with the redraw lock raised by the frame.

@@ -3,24 +3,19 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/canvas_layout.h"
-#include "app/screen_colours.h"
+#include "app/canvas_frame_steps.h"
 #include "platform/pictures_folder.h"
 
 namespace {
 
 constexpr int maxAttempts = 100;
 
-void showPane(HDC pane, const TxBox& shown) {
-    txBitBlt(txDC(), shown.x0, shown.y0, shown.x1 - shown.x0, shown.y1 - shown.y0, pane, 0, 0);
-}
-
 // The picture on the canvas, over whatever was there.
 void composePicture(HDC ownPane, HDC friendPane, const CanvasLayout& layout) {
     txSetFillColor(black);
     txClear();
-    showPane(ownPane, layout.ownShown);
-    showPane(friendPane, layout.friendShown);
+    canvasframe::showOwnPane(ownPane, layout);
+    canvasframe::showPane(friendPane, layout.friendShown);
     drawSeparatorsAndHeadings();
 }
 
