@@ -92,11 +92,6 @@ TxBox intersection(const TxBox& a, const TxBox& b) {
 
 namespace {
 
-// The kit's hold on a band's centres and radius (kit/raster/stroke_band.h).
-constexpr double bandHold = 16777216.0;  // 2^24
-
-double heldCentre(double v) { return std::clamp(std::trunc(v), -bandHold, bandHold); }
-
 // Distance from (px, py) to the segment from (ax, ay) to (ax + dx, ay + dy).
 double distanceToSegment(double px, double py, double ax, double ay, double dx, double dy) {
     const double lengthSquared = dx * dx + dy * dy;
@@ -111,20 +106,16 @@ StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current,
     StrokeReach reach;
     if (!current.down || !std::isfinite(current.radius) || current.color == CLR_INVALID) return reach;
     const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    const double size = std::fmin(std::fabs(double(current.radius)), bandHold);
-    reach.below = std::ceil(size);
-    reach.above = std::floor(size);
-    if (reach.below + reach.above == 0) return reach;
+    if (!txStrokeBandShape(offsetX + from.x, from.y, offsetX + current.x, current.y,
+                           current.radius, reach.band))
+        return reach;
     reach.draws = true;
-    reach.centreX = heldCentre(offsetX + from.x);
-    reach.centreY = heldCentre(from.y);
-    reach.dx = heldCentre(offsetX + current.x) - reach.centreX;
-    reach.dy = heldCentre(current.y) - reach.centreY;
     // The box around both end dots' boxes, with a pixel to spare.
-    reach.box = TxBox{std::fmin(reach.centreX, reach.centreX + reach.dx) - reach.below - 1,
-                      std::fmin(reach.centreY, reach.centreY + reach.dy) - reach.below - 1,
-                      std::fmax(reach.centreX, reach.centreX + reach.dx) + reach.above + 1,
-                      std::fmax(reach.centreY, reach.centreY + reach.dy) + reach.above + 1};
+    const TxStrokeBandShape& b = reach.band;
+    reach.box = TxBox{double(std::min(b.centreX, b.centreX + b.dx) - b.below - 1),
+                      double(std::min(b.centreY, b.centreY + b.dy) - b.below - 1),
+                      double(std::max(b.centreX, b.centreX + b.dx) + b.above + 1),
+                      double(std::max(b.centreY, b.centreY + b.dy) + b.above + 1)};
     return reach;
 }
 
@@ -134,6 +125,7 @@ bool StrokeReach::covers(const TxBox& area) const {
     // segment between the dots' centres, each at (below - above) / 2 up and left of its whole
     // centre. The stroke is convex, so it holds the area when it holds the area's four corner
     // pixels' centres, each tested here with two pixels to spare.
+    const double below = double(band.below), above = double(band.above);
     const double shift = (above - below) / 2;
     const double radius = (below + above) / 2 - 2;
     if (radius <= 0) return false;
@@ -141,7 +133,9 @@ bool StrokeReach::covers(const TxBox& area) const {
     const double ys[2] = {area.y0 + 0.5, area.y1 - 0.5};
     for (double x : xs)
         for (double y : ys)
-            if (!(distanceToSegment(x, y, centreX + shift, centreY + shift, dx, dy) < radius))
+            if (!(distanceToSegment(x, y, double(band.centreX) + shift,
+                                    double(band.centreY) + shift, double(band.dx),
+                                    double(band.dy)) < radius))
                 return false;
     return true;
 }

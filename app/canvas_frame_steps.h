@@ -61,10 +61,9 @@ struct StrokeAreas {
 StrokeAreas ownStrokeAreas(const CanvasLayout& layout);
 StrokeAreas friendStrokeAreas(const CanvasLayout& layout);
 
-// Where the frame's part of a stroke (drawStroke with the same values) can put pixels, as the
-// kit draws it: the kit holds a band's centres within +-2^24 and its radius within 2^24
-// (kit/raster/stroke_band.h), so a stroke placed beyond that lands where the held values put it, not
-// off the canvas.
+// Where the frame's part of a stroke (drawStroke with the same values) can put pixels, from the
+// band as the kit holds it (txStrokeBandShape): a stroke placed beyond the kit's hold on centres
+// and radius lands where the held values put it, not off the canvas.
 struct StrokeReach {
     bool draws = false;  // false: not a pixel anywhere (button up, radius 0 or not finite)
     // Holds every pixel the stroke can change, right and bottom edges out (whole pixels, which
@@ -74,9 +73,8 @@ struct StrokeReach {
     // inside the stroke; false when unsure (it leaves a margin of two pixels).
     bool covers(const TxBox& area) const;
 
-    // The band as the kit holds it, in pixels: the first end's centre, the offset to the
-    // second, the dots' box extents below and above the centre (ceil and floor of the radius).
-    double centreX = 0, centreY = 0, dx = 0, dy = 0, below = 0, above = 0;
+    // The band as the kit holds it (when it draws).
+    TxStrokeBandShape band{};
 };
 StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current, double offsetX);
 
