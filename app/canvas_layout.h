@@ -68,8 +68,9 @@ struct CanvasLayout {
     // Both panes are made paneWidth x paneHeight.
     int paneWidth;
     int paneHeight;
-    // The own pane lies at (0, 0). It is shown down to its last row and stored with it: the
-    // friend's stroke and the pointer images land on that row, and no frame shows them there.
+    // The own pane lies at (0, 0). It is shown down to its last row, which it stores but never
+    // shows: that row of the canvas holds only this frame's strokes, of both sides, and the
+    // pointer images.
     TxBox ownShown;
     TxBox ownStored;
     TxBox ownLastRow;
