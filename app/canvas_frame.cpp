@@ -1,142 +1,13 @@
+// The shared canvas frame drawn whole by plain steps (drawCanvasFrame), the reference the frame
+// drawn within its damage is checked against, and what both take: the rule that joins a
+// stroke's dots, and the buttons.
 #include "app/canvas_frame.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "app/canvas_frame_steps.h"
-#include "app/palette_brush.h"
-#include "app/pointer_cursor.h"
 #include "app/shared_picture.h"
 #include "widgets/font_description.h"
 
-namespace {
-
 using namespace canvasframe;
-
-// --- Damage: the boxes a change of the scene can reach, each with a pixel to spare ----------
-
-class Boxes {
-public:
-    explicit Boxes(TxBox* boxes) : boxes_(boxes) {}
-    // More boxes than there is room for: the whole canvas, which holds them all.
-    void add(double x0, double y0, double x1, double y1) {
-        if (full_) return;
-        if (count_ < canvasDamageCapacity) {
-            boxes_[count_++] = TxBox{x0, y0, x1, y1};
-        } else {
-            boxes_[0] = TxBox{0, 0, double(width()), double(height())};
-            count_ = 1;
-            full_ = true;
-        }
-    }
-    void add(const TxBox& b) {
-        if (!isEmpty(b)) add(b.x0, b.y0, b.x1, b.y1);
-    }
-    int count() const { return count_; }
-
-private:
-    TxBox* boxes_;
-    int count_ = 0;
-    bool full_ = false;
-};
-
-// Where a stroke's pixels outlast the frame's later steps: the own stroke on its side up to the
-// separator (over the friend pane's place the friend pane is shown, below the separator row the
-// bar is drawn), the friend's above the separator row but on the own pane's shown part (which is
-// shown again over it).
-struct StrokeAreas {
-    TxBox boxes[2];
-    int count;
-};
-StrokeAreas ownStrokeAreas() {
-    return {{TxBox{0, 0, double(width() / 2 + 1), double(height() - 100)}}, 1};
-}
-StrokeAreas friendStrokeAreas() {
-    const double half = width() / 2;
-    return {{TxBox{half - 1, 0, double(width()), double(height() - 100)},
-             TxBox{0, double(height() - 101), half - 1, double(height() - 100)}},
-            2};
-}
-
-// Whether a side's stroke covers its areas whole in the same colour in both frames, so that
-// its pixels there (and what its pane keeps of them) are the same in both.
-bool steadyStroke(const StrokeReach& now, const StrokeReach& before, COLORREF colourNow,
-                  COLORREF colourBefore, const StrokeAreas& areas) {
-    if (colourNow != colourBefore) return false;
-    for (int i = 0; i < areas.count; ++i)
-        if (!now.covers(areas.boxes[i]) || !before.covers(areas.boxes[i])) return false;
-    return true;
-}
-
-// What the strokes of a side in this frame and the frame before can change: their boxes (as the
-// kit draws them, held far off the canvas) cut to where their pixels last, or nothing when the
-// stroke is steady there. A stroke's pixels outside the area its pane shows (its last row, the
-// columns at the separator) last only one frame, so the frame before's stroke counts too.
-void addStrokes(Boxes& boxes, const StrokeState& before0, const StrokeState& before1,
-                const StrokeState& now0, const StrokeState& now1, double offsetX,
-                const StrokeAreas& areas) {
-    const StrokeReach now = strokeReach(now0, now1, offsetX);
-    const StrokeReach before = strokeReach(before0, before1, offsetX);
-    if (steadyStroke(now, before, now1.color, before1.color, areas)) return;
-    for (const StrokeReach* reach : {&now, &before}) {
-        if (!reach->draws) continue;
-        for (int i = 0; i < areas.count; ++i) boxes.add(intersection(reach->box, areas.boxes[i]));
-    }
-}
-
-void addPointerImage(Boxes& boxes, int x, int y) {
-    boxes.add(x - 1, y - 1, double(x) + pointerImageSide + 1, double(y) + pointerImageSide + 1);
-}
-
-void addRing(Boxes& boxes, int x, int y, float radius) {
-    const double reach = std::ceil(radius) + 1;
-    boxes.add(x - reach, y - reach, x + reach + 1, y + reach + 1);
-}
-
-// Each box the frame is clipped to costs every drawing step that meets it a pass of its own,
-// about as much in all as drawing a couple of thousand pixels: boxes whose common bounding box
-// adds fewer pixels than that (a pointer's box before and after a move, the dot under it) are
-// drawn as that one box. Boxes further apart stay apart: the own and the friend side's changes
-// on the same rows, joined, put the whole gap between them through every step of the frame
-// (some five copies and fills) and through the presentation's compare. First each is cut to
-// the canvas; empty ones go.
-int mergeNearbyBoxes(TxBox* boxes, int count) {
-    constexpr double spareArea = 2048;
-    const double w = width();
-    const double h = height();
-    int kept = 0;
-    for (int i = 0; i < count; ++i) {
-        const TxBox& b = boxes[i];
-        const TxBox cut{std::fmax(b.x0, 0), std::fmax(b.y0, 0), std::fmin(b.x1, w), std::fmin(b.y1, h)};
-        if (cut.x0 < cut.x1 && cut.y0 < cut.y1) boxes[kept++] = cut;
-    }
-    // Cut to the canvas, no edge is NaN: std::min and std::max give what fmin and fmax would,
-    // inline (the library calls were most of this loop's time).
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (int i = 0; i < kept && !merged; ++i) {
-            for (int j = i + 1; j < kept && !merged; ++j) {
-                const TxBox both{std::min(boxes[i].x0, boxes[j].x0), std::min(boxes[i].y0, boxes[j].y0),
-                                 std::max(boxes[i].x1, boxes[j].x1), std::max(boxes[i].y1, boxes[j].y1)};
-                if (areaOf(both) > areaOf(boxes[i]) + areaOf(boxes[j]) + spareArea) continue;
-                boxes[i] = both;
-                boxes[j] = boxes[--kept];
-                merged = true;
-            }
-        }
-    }
-    return kept;
-}
-
-bool sameNotice(const CanvasNotice* a, const CanvasNotice* b) {
-    if (a == nullptr || b == nullptr) return a == b;
-    return a->generation == b->generation;
-}
-
-}  // namespace
-
-// The buttons start at x = W - 150.
-int canvasNoticeRoom() { return width() - 150 - 8 - canvasNoticeLeft; }
 
 bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) {
     const bool onCanvas = previous.x >= 0 && previous.y >= 0 && previous.x < width() &&
@@ -145,100 +16,72 @@ bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) 
            previous.radius == current.radius && onCanvas;
 }
 
-CanvasButtons::CanvasButtons()
-    : exit("Exit", width() - 100, height() - 99, 100, 100, FontSpec("Arial", 0, false, false, false)),
-      plus("+", width() - 150, height() - 99, 50, 50, FontSpec("Arial", 0, false, false, false)),
-      minus("-", width() - 150, height() - 49, 50, 50, FontSpec("Arial", 0, false, false, false)) {}
+namespace {
+
+PushButton barButton(const char* text, const TxBox& place) {
+    return PushButton(text, int(place.x0), int(place.y0), int(place.x1 - place.x0),
+                      int(place.y1 - place.y0), FontSpec("Arial", 0, false, false, false));
+}
+
+}  // namespace
+
+CanvasButtons::CanvasButtons() : CanvasButtons(CanvasLayout::ofCanvas()) {}
+
+CanvasButtons::CanvasButtons(const CanvasLayout& layout)
+    : exit(barButton("Exit", layout.exitButton)),
+      plus(barButton("+", layout.plusButton)),
+      minus(barButton("-", layout.minusButton)) {}
+
+namespace {
+
+// The own pane shown, the own stroke onto the canvas, and the left area back into the pane.
+void drawOwnSide(const CanvasScene& scene, HDC ownPane, const CanvasLayout& layout) {
+    showOwnPane(ownPane, layout);
+    if (scene.ownNow.down) {
+        setColours(scene.ownNow.color);
+        drawStroke(scene.ownBefore, scene.ownNow, 0.0);
+    }
+    storePane(ownPane, layout.ownStored);
+}
+
+// The friend's drawing so far, its stroke at half + x (one column left of where its own pane
+// has it), and the right area back into the friend pane.
+void drawFriendSide(const CanvasScene& scene, HDC friendPane, const CanvasLayout& layout) {
+    showPane(friendPane, layout.friendShown);
+    if (scene.friendNow.down) {
+        setColours(scene.friendNow.color);
+        drawStroke(scene.friendBefore, scene.friendNow, double(layout.half));
+    }
+    storePane(friendPane, layout.friendShown);
+}
+
+// The pointer images, only after both panes are stored, so they never enter a pane. The
+// friend's stroke and pointer may reach over the separator into the own side: the own pane is
+// shown again over them.
+void drawPointers(const CanvasScene& scene, HDC ownPane, const CanvasLayout& layout) {
+    drawPointerImages(scene, layout);
+    showOwnPane(ownPane, layout);
+}
+
+void drawBottomBar(const CanvasScene& scene, CanvasButtons& buttons, const CanvasLayout& layout) {
+    setColours(black);
+    fillBox(layout.bar);
+    drawPaletteNoticeAndButtons(scene, buttons, layout);
+}
+
+}  // namespace
 
 void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
                      CanvasButtons& buttons) {
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
     // A fresh frame on a black canvas, the own drawing first, so the own stroke lands on it.
-    txSetColor(black);
-    txSetFillColor(black);
+    setColours(black);
     txClear();
-    showOwnPane(ownPane);
-
-    // The own stroke goes onto the canvas, and the left area back into the own pane.
-    if (scene.ownNow.down) {
-        txSetColor(scene.ownNow.color);
-        txSetFillColor(scene.ownNow.color);
-        drawStroke(scene.ownBefore, scene.ownNow, 0.0);
-    }
-    txBitBlt(ownPane, 0, 0, width() / 2 - 1, height() - 100, txDC(), 0, 0);
-
-    // The friend's drawing so far, its stroke at W / 2 + x (one column left of where its own
-    // pane has it), and the right area back into the friend pane.
-    txBitBlt(txDC(), width() / 2 + 1, 0, width() / 2, height() - 100, friendPane, 0, 0);
-    if (scene.friendNow.down) {
-        txSetColor(scene.friendNow.color);
-        txSetFillColor(scene.friendNow.color);
-        drawStroke(scene.friendBefore, scene.friendNow, double(width() / 2));
-    }
-    txBitBlt(friendPane, 0, 0, width() / 2, height() - 100, txDC(), width() / 2 + 1, 0);
-
-    // Pointer images come only after both panes are stored, so they never enter a pane.
-    drawPointerCursor(pointerImagePlace(double(width() / 2) + scene.friendPointerX),
-                      pointerImagePlace(scene.friendPointerY));
-    if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
-
-    // The friend's stroke and pointer may reach over the separator into the own side: the own
-    // pane is shown again over them.
-    showOwnPane(ownPane);
-
+    drawOwnSide(scene, ownPane, layout);
+    drawFriendSide(scene, friendPane, layout);
+    drawPointers(scene, ownPane, layout);
     drawBrushRing(scene);
-
-    // Separators and headings, over the panes; then the bottom bar, its palette and notice.
+    // Separators and headings over the panes; the bar with its buttons last.
     drawSeparatorsAndHeadings();
-    txSetColor(black);
-    txSetFillColor(black);
-    txRectangle(0, height() - 99, width(), height());
-    drawPaletteStrip();
-    if (scene.notice != nullptr) drawNotice(*scene.notice);
-
-    // Buttons last.
-    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
-}
-
-int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
-                      const CanvasButtons& buttons, TxBox* out) {
-    Boxes boxes(out);
-    if (before == nullptr) {
-        boxes.add(0, 0, width(), height());
-        return boxes.count();
-    }
-    const double friendOffset = double(width() / 2);
-    addStrokes(boxes, before->ownBefore, before->ownNow, now.ownBefore, now.ownNow, 0.0,
-               ownStrokeAreas());
-    addStrokes(boxes, before->friendBefore, before->friendNow, now.friendBefore, now.friendNow,
-               friendOffset, friendStrokeAreas());
-
-    const int friendX = pointerImagePlace(friendOffset + now.friendPointerX);
-    const int friendY = pointerImagePlace(now.friendPointerY);
-    const int friendXBefore = pointerImagePlace(friendOffset + before->friendPointerX);
-    const int friendYBefore = pointerImagePlace(before->friendPointerY);
-    if (friendX != friendXBefore || friendY != friendYBefore) {
-        addPointerImage(boxes, friendX, friendY);
-        addPointerImage(boxes, friendXBefore, friendYBefore);
-    }
-
-    const bool pointerMoved = now.pointerX != before->pointerX || now.pointerY != before->pointerY;
-    if (pointerMoved || now.ownPointerImage != before->ownPointerImage) {
-        if (now.ownPointerImage) addPointerImage(boxes, now.pointerX, now.pointerY);
-        if (before->ownPointerImage) addPointerImage(boxes, before->pointerX, before->pointerY);
-    }
-    if (pointerMoved || now.ringRadius != before->ringRadius ||
-        now.ringColor != before->ringColor) {
-        addRing(boxes, now.pointerX, now.pointerY, now.ringRadius);
-        addRing(boxes, before->pointerX, before->pointerY, before->ringRadius);
-    }
-
-    for (int i = 0; i < 3; ++i) {
-        if (now.hover[i] == before->hover[i]) continue;
-        const PushButton& button = buttons[i];
-        boxes.add(button.x, button.y, double(button.x) + button.width,
-                  double(button.y) + button.height);
-    }
-    if (!sameNotice(now.notice, before->notice))
-        boxes.add(canvasNoticeLeft - 10, height() - 99, width() - 150, height());
-    return mergeNearbyBoxes(out, boxes.count());
+    drawBottomBar(scene, buttons, layout);
 }

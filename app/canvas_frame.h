@@ -2,8 +2,8 @@
 // (the strokes of the frame, the pointers, the brush ring, the buttons' hover, the notice) and
 // the two panes, so that a frame can be drawn in full by plain steps (drawCanvasFrame), or only
 // inside the boxes where it can differ from the frame before (canvasFrameDamage) by steps that
-// write each pixel about once (drawCanvasFrameInside). Drawn either way, the canvas and the
-// panes come out the same pixel for pixel.
+// write each pixel about once (drawCanvasFrameWithinDamage). Drawn either way, the canvas and
+// the panes come out the same pixel for pixel.
 #pragma once
 
 #include <string>
@@ -28,12 +28,10 @@ struct CanvasNotice {
     int generation = 0;  // counts the notices made, so a new one with the same text still shows
 };
 
-// Where the bottom bar shows a notice: its font, its left edge (right of the palette and its
-// black column), and the width its lines are fitted to so they stay clear of the buttons.
+// The notice's font; where it stands, and the width its lines are fitted to, are the
+// layout's (app/canvas_layout.h).
 constexpr const char* canvasNoticeFace = "Arial";
 constexpr int canvasNoticeHeight = 16;
-constexpr int canvasNoticeLeft = 410;
-int canvasNoticeRoom();
 
 struct CanvasScene {
     // This frame's part of each stroke runs from its state in the frame before to its state now
@@ -72,12 +70,15 @@ struct CanvasScene {
 //     5   |  1   |    no      |        -           | dot (the brush changed)
 bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current);
 
+struct CanvasLayout;
+
 // The buttons of the bottom bar, in the order of CanvasScene::hover, placed on the canvas.
 struct CanvasButtons {
     PushButton exit;
     PushButton plus;
     PushButton minus;
-    CanvasButtons();
+    CanvasButtons();  // as the canvas is now
+    explicit CanvasButtons(const CanvasLayout& layout);
     const PushButton& operator[](int index) const {
         return index == 0 ? exit : index == 1 ? plus : minus;
     }
@@ -96,10 +97,11 @@ void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
 // drawCanvasFrame clipped to it would draw, but writing each pixel about once: the canvas is
 // not cleared where a pane is shown, a stroke is drawn only where its pixels last, a pane is
 // stored back only where its stroke reached, and is not shown where its stroke covers it whole.
-// The panes must be (W / 2 + 1) x (H - 99), as the screen makes them. Leaves the canvas
-// unclipped, and the colours and the font as drawCanvasFrame does (also when nothing is drawn).
-void drawCanvasFrameInside(const CanvasScene& scene, HDC ownPane, HDC friendPane,
-                           CanvasButtons& buttons, const TxBox* damage, int damageCount);
+// The panes must be paneWidth x paneHeight (app/canvas_layout.h), as the screen makes them.
+// Leaves the canvas unclipped, and the colours and the font as drawCanvasFrame does (also when
+// nothing is drawn).
+void drawCanvasFrameWithinDamage(const CanvasScene& scene, HDC ownPane, HDC friendPane,
+                                 CanvasButtons& buttons, const TxBox* damage, int damageCount);
 
 // The boxes of the canvas where a frame drawn from `now` can differ from the one drawn from
 // `before`, the panes as `before` left them (null before: the whole canvas): the strokes of both

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/palette_brush.h"
 #include "app/pointer_cursor.h"
 
 namespace canvasframe {
@@ -27,22 +28,61 @@ int pointerImagePlace(double v) {
     return int(v < -farOff ? -farOff : v > farOff ? farOff : v);
 }
 
-void showOwnPane(HDC ownPane) {
-    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
+POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout) {
+    return POINT{pointerImagePlace(double(layout.half) + scene.friendPointerX),
+                 pointerImagePlace(scene.friendPointerY)};
 }
 
-void showOwnPaneWithin(HDC ownPane, const TxBox& box) {
-    const TxBox part = intersection(box, TxBox{0, 0, double(width() / 2 - 1), double(height() - 101)});
+void drawPointerImages(const CanvasScene& scene, const CanvasLayout& layout) {
+    const POINT friendPointer = friendPointerPlace(scene, layout);
+    drawPointerCursor(friendPointer.x, friendPointer.y);
+    if (scene.ownPointerImage) drawPointerCursor(scene.pointerX, scene.pointerY);
+}
+
+void showPane(HDC pane, const TxBox& shown) { showPaneWithin(pane, shown, shown); }
+
+void showPaneWithin(HDC pane, const TxBox& box, const TxBox& shown) {
+    const TxBox part = intersection(box, shown);
     if (isEmpty(part)) return;
-    txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, ownPane, part.x0,
-             part.y0);
+    txBitBlt(txDC(), part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0, pane,
+             part.x0 - shown.x0, part.y0 - shown.y0);
 }
 
-void drawNotice(const CanvasNotice& notice) {
-    txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
-    txSetColor(textColor);
-    txTextOut(canvasNoticeLeft, height() - 88, notice.first.c_str());
-    txTextOut(canvasNoticeLeft, height() - 66, notice.second.c_str());
+void storePane(HDC pane, const TxBox& shown) { storePaneWithin(pane, shown, shown); }
+
+void storePaneWithin(HDC pane, const TxBox& box, const TxBox& shown) {
+    const TxBox part = intersection(box, shown);
+    if (isEmpty(part)) return;
+    txBitBlt(pane, part.x0 - shown.x0, part.y0 - shown.y0, part.x1 - part.x0, part.y1 - part.y0,
+             txDC(), part.x0, part.y0);
+}
+
+void showOwnPane(HDC ownPane, const CanvasLayout& layout) { showPane(ownPane, layout.ownShown); }
+
+void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout) {
+    showPaneWithin(ownPane, box, layout.ownShown);
+}
+
+void drawPaletteNoticeAndButtons(const CanvasScene& scene, CanvasButtons& buttons,
+                                 const CanvasLayout& layout) {
+    drawPaletteStrip();
+    if (scene.notice != nullptr) {
+        txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
+        txSetColor(textColor);
+        txTextOut(layout.noticeLeft, layout.noticeLineY[0], scene.notice->first.c_str());
+        txTextOut(layout.noticeLeft, layout.noticeLineY[1], scene.notice->second.c_str());
+    }
+    for (int i = 0; i < 3; ++i) buttons[i].draw(scene.hover[i]);
+}
+
+StrokeAreas ownStrokeAreas(const CanvasLayout& layout) {
+    return {{TxBox{0, 0, layout.separatorColumn.x1, layout.aboveBar.y1}}, 1};
+}
+
+StrokeAreas friendStrokeAreas(const CanvasLayout& layout) {
+    return {{TxBox{layout.besideSeparator.x0, 0, layout.canvas.x1, layout.aboveBar.y1},
+             layout.ownLastRow},
+            2};
 }
 
 TxBox intersection(const TxBox& a, const TxBox& b) {
@@ -51,11 +91,6 @@ TxBox intersection(const TxBox& a, const TxBox& b) {
 }
 
 namespace {
-
-// The kit's hold on a band's centres and radius (kit/raster/stroke_band.h).
-constexpr double bandHold = 16777216.0;  // 2^24
-
-double heldCentre(double v) { return std::clamp(std::trunc(v), -bandHold, bandHold); }
 
 // Distance from (px, py) to the segment from (ax, ay) to (ax + dx, ay + dy).
 double distanceToSegment(double px, double py, double ax, double ay, double dx, double dy) {
@@ -71,20 +106,16 @@ StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current,
     StrokeReach reach;
     if (!current.down || !std::isfinite(current.radius) || current.color == CLR_INVALID) return reach;
     const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    const double size = std::fmin(std::fabs(double(current.radius)), bandHold);
-    reach.below = std::ceil(size);
-    reach.above = std::floor(size);
-    if (reach.below + reach.above == 0) return reach;
+    if (!txStrokeBandShape(offsetX + from.x, from.y, offsetX + current.x, current.y,
+                           current.radius, reach.band))
+        return reach;
     reach.draws = true;
-    reach.centreX = heldCentre(offsetX + from.x);
-    reach.centreY = heldCentre(from.y);
-    reach.dx = heldCentre(offsetX + current.x) - reach.centreX;
-    reach.dy = heldCentre(current.y) - reach.centreY;
     // The box around both end dots' boxes, with a pixel to spare.
-    reach.box = TxBox{std::fmin(reach.centreX, reach.centreX + reach.dx) - reach.below - 1,
-                      std::fmin(reach.centreY, reach.centreY + reach.dy) - reach.below - 1,
-                      std::fmax(reach.centreX, reach.centreX + reach.dx) + reach.above + 1,
-                      std::fmax(reach.centreY, reach.centreY + reach.dy) + reach.above + 1};
+    const TxStrokeBandShape& b = reach.band;
+    reach.box = TxBox{double(std::min(b.centreX, b.centreX + b.dx) - b.below - 1),
+                      double(std::min(b.centreY, b.centreY + b.dy) - b.below - 1),
+                      double(std::max(b.centreX, b.centreX + b.dx) + b.above + 1),
+                      double(std::max(b.centreY, b.centreY + b.dy) + b.above + 1)};
     return reach;
 }
 
@@ -94,6 +125,7 @@ bool StrokeReach::covers(const TxBox& area) const {
     // segment between the dots' centres, each at (below - above) / 2 up and left of its whole
     // centre. The stroke is convex, so it holds the area when it holds the area's four corner
     // pixels' centres, each tested here with two pixels to spare.
+    const double below = double(band.below), above = double(band.above);
     const double shift = (above - below) / 2;
     const double radius = (below + above) / 2 - 2;
     if (radius <= 0) return false;
@@ -101,7 +133,9 @@ bool StrokeReach::covers(const TxBox& area) const {
     const double ys[2] = {area.y0 + 0.5, area.y1 - 0.5};
     for (double x : xs)
         for (double y : ys)
-            if (!(distanceToSegment(x, y, centreX + shift, centreY + shift, dx, dy) < radius))
+            if (!(distanceToSegment(x, y, double(band.centreX) + shift,
+                                    double(band.centreY) + shift, double(band.dx),
+                                    double(band.dy)) < radius))
                 return false;
     return true;
 }

@@ -1,18 +1,23 @@
 // The pieces that both ways of drawing a shared canvas frame use (app/canvas_frame.h): the
-// stroke, the brush ring, the pointer image's place, the own pane's showing, the notice, and
-// where a stroke can put pixels. Private to the frame's files.
+// stroke, the brush ring, the pointer images, the panes' showing and storing, the bar's
+// palette, notice and buttons, and where a stroke can put pixels. Private to the frame's files
+// and the saved picture's.
 #pragma once
 
 #include "app/canvas_frame.h"
+#include "app/canvas_layout.h"
+#include "app/screen_colours.h"
 
 namespace canvasframe {
 
-constexpr COLORREF black = 0x000000;
-constexpr COLORREF textColor = 0x96C864;
-constexpr int pointerImageSide = 11;
+// Outline and fill both in `colour`.
+inline void setColours(COLORREF colour) {
+    txSetColor(colour);
+    txSetFillColor(colour);
+}
 
-inline int width() { return txGetExtent().x; }
-inline int height() { return txGetExtent().y; }
+// The box filled in the current colours.
+inline void fillBox(const TxBox& box) { txRectangle(box.x0, box.y0, box.x1, box.y1); }
 
 // The frame's part of a stroke, in the current fill colour, `offsetX` to the right of where
 // the states place it. A radius that is not a number of pixels stamps nothing.
@@ -25,17 +30,40 @@ void drawBrushRing(const CanvasScene& scene);
 // The pointer image at a position the peer chose: drawPointerCursor takes ints, and any
 // position this far off the canvas draws nothing anyway.
 int pointerImagePlace(double v);
+// The friend's pointer image's top-left corner, on the friend's side.
+POINT friendPointerPlace(const CanvasScene& scene, const CanvasLayout& layout);
+// The friend's pointer image, then in full-screen the own one.
+void drawPointerImages(const CanvasScene& scene, const CanvasLayout& layout);
 
-// The own pane's shown part, W / 2 - 1 x H - 101 at (0, 0); `box` (canvas pixels) limits it.
-void showOwnPane(HDC ownPane);
-void showOwnPaneWithin(HDC ownPane, const TxBox& box);
+// A pane shown on the canvas at `shown` (the pane's top-left pixel at its top-left corner), or
+// the canvas stored back into it; `box` (canvas pixels) limits the copy.
+void showPane(HDC pane, const TxBox& shown);
+void showPaneWithin(HDC pane, const TxBox& box, const TxBox& shown);
+void storePane(HDC pane, const TxBox& shown);
+void storePaneWithin(HDC pane, const TxBox& box, const TxBox& shown);
+// The own pane's shown part (layout.ownShown).
+void showOwnPane(HDC ownPane, const CanvasLayout& layout);
+void showOwnPaneWithin(HDC ownPane, const TxBox& box, const CanvasLayout& layout);
 
-void drawNotice(const CanvasNotice& notice);
+// The bar's palette, the notice (when one is on show) and the buttons, over the bar's black.
+void drawPaletteNoticeAndButtons(const CanvasScene& scene, CanvasButtons& buttons,
+                                 const CanvasLayout& layout);
 
-// Where the frame's part of a stroke (drawStroke with the same values) can put pixels, as the
-// kit draws it: the kit holds a band's centres within +-2^24 and its radius within 2^24
-// (kit/raster/stroke_band.h), so a stroke placed beyond that lands where the held values put it, not
-// off the canvas.
+// Where a side's stroke pixels outlast the frame's later steps: the own stroke on its side up
+// to the separator (over the friend pane's place the friend pane is shown, below the separator
+// row the bar is drawn), the friend's above the separator row but on the own pane's shown part
+// (which is shown again over it).
+struct StrokeAreas {
+    static constexpr int capacity = 2;
+    TxBox boxes[capacity];
+    int count;
+};
+StrokeAreas ownStrokeAreas(const CanvasLayout& layout);
+StrokeAreas friendStrokeAreas(const CanvasLayout& layout);
+
+// Where the frame's part of a stroke (drawStroke with the same values) can put pixels, from the
+// band as the kit holds it (txStrokeBandShape): a stroke placed beyond the kit's hold on centres
+// and radius lands where the held values put it, not off the canvas.
 struct StrokeReach {
     bool draws = false;  // false: not a pixel anywhere (button up, radius 0 or not finite)
     // Holds every pixel the stroke can change, right and bottom edges out (whole pixels, which
@@ -45,9 +73,8 @@ struct StrokeReach {
     // inside the stroke; false when unsure (it leaves a margin of two pixels).
     bool covers(const TxBox& area) const;
 
-    // The band as the kit holds it, in pixels: the first end's centre, the offset to the
-    // second, the dots' box extents below and above the centre (ceil and floor of the radius).
-    double centreX = 0, centreY = 0, dx = 0, dy = 0, below = 0, above = 0;
+    // The band as the kit holds it (when it draws).
+    TxStrokeBandShape band{};
 };
 StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current, double offsetX);
 

@@ -4,6 +4,7 @@
 
 #include "app/kit_release.h"
 #include "app/options_dialog.h"
+#include "app/screen_colours.h"
 #include "app/screen_frame.h"
 #include "kit/tx.h"
 #include "widgets/font_description.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr COLORREF titleColor = 0x96C864;
 constexpr int buttonWidth = 200;
 constexpr int buttonHeight = 50;
 
@@ -22,7 +22,7 @@ PushButton menuButton(const char* text, int y, const FontSpec& font) {
 
 // Centred by its measured width, top edge at y 10.
 void drawTitle() {
-    txSetColor(titleColor);
+    txSetColor(textColor);
     txSelectFont("Papyrus", 70, 0, 0, false, false, false);
     const LONG titleWidth = txGetTextExtent("Quillo").cx;
     txTextOut(txGetExtent().x / 2 - titleWidth / 2, 10, "Quillo");

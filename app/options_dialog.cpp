@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/screen_colours.h"
 #include "app/screen_frame.h"
 #include "app/settings_file.h"
 #include "kit/tx.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr COLORREF captionColor = 0xFFFFFF;
+constexpr COLORREF captionColor = white;
 
 // The user pressed "OK" believing the mode is kept, so a failure must not pass in silence.
 void storeMode(std::uint32_t modeIndex) {

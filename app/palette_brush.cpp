@@ -3,29 +3,27 @@
 #include <cstdint>
 
 #include "app/app_state.h"
+#include "app/canvas_layout.h"
 #include "kit/tx.h"
 
 namespace {
-constexpr int swatchCount = 8;
-constexpr int swatchWidth = 50;
-constexpr int barHeight = 99;
-// Fixed, not W / 2: it takes in the bar's black column just right of the last swatch.
-constexpr std::uint32_t pickRightEdge = 400;
+// It takes in the bar's black column just right of the last swatch.
+constexpr std::uint32_t pickRightEdge = CanvasLayout::paletteRight;
 }  // namespace
 
 void drawPaletteStrip() {
-    for (int i = 0; i < swatchCount; ++i) {
+    for (int i = 0; i < CanvasLayout::swatchCount; ++i) {
         const COLORREF color = appState.palette[i];
         txSetColor(color);
         txSetFillColor(color);
-        const int height = txGetExtent().y;
-        txRectangle(swatchWidth * i, height - barHeight, swatchWidth * i + swatchWidth, height);
+        const TxBox swatch = CanvasLayout::ofCanvas().swatch(i);
+        txRectangle(swatch.x0, swatch.y0, swatch.x1, swatch.y1);
     }
 }
 
 void pickBrushColor(bool leftDown, int pointerX, int pointerY) {
     if (std::uint32_t(pointerX) > pickRightEdge) return;
-    if (pointerY < txGetExtent().y - barHeight) return;
+    if (pointerY < CanvasLayout::ofCanvas().barTop) return;
     if (!leftDown) return;
     const COLORREF picked = txGetPixel(pointerX, pointerY);
     // Off the canvas there is no pixel; "none" as a brush would draw nothing and send white.

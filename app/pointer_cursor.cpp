@@ -4,5 +4,5 @@ HDC pointerCursorImage = nullptr;
 
 void drawPointerCursor(int x, int y) {
     if (pointerCursorImage == nullptr) return;
-    txTransparentBlt(txDC(), x, y, 11, 11, pointerCursorImage, 0, 0);
+    txTransparentBlt(txDC(), x, y, pointerImageSide, pointerImageSide, pointerCursorImage, 0, 0);
 }

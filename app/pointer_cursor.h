@@ -4,6 +4,9 @@
 
 #include "kit/tx.h"
 
+// The image's width and height.
+constexpr int pointerImageSide = 11;
+
 // Loaded once by program entry from "cursor.bmp" (in the working folder, else where the
 // program's data files are installed); null when no copy can be read, and then nothing is
 // drawn. Never released.

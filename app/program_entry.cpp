@@ -4,6 +4,7 @@
 #include "app/kit_release.h"
 #include "app/main_menu.h"
 #include "app/pointer_cursor.h"
+#include "app/screen_frame.h"
 #include "app/settings_file.h"
 #include "app/shared_canvas_screen.h"
 #include "app/splash_screen.h"
@@ -33,8 +34,7 @@ int runProgram() {
     SplashScreen::run();
     const ScreenChoice choice = MainMenu::run();
 
-    txSetFillColor(0x000000);
-    txClear();
+    clearCanvasToBlack();
     SOCKET linked = INVALID_SOCKET;
     if (choice == SCREEN_HOST) {
         linked = ConnectionSetup::host();

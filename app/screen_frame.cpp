@@ -2,10 +2,11 @@
 
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
+#include "app/screen_colours.h"
 #include "kit/tx.h"
 
 void clearCanvasToBlack() {
-    txSetFillColor(0x000000);
+    txSetFillColor(black);
     txClear();
 }
 

@@ -5,7 +5,9 @@
 
 #include "app/app_state.h"
 #include "app/canvas_frame.h"
+#include "app/canvas_layout.h"
 #include "app/palette_brush.h"
+#include "app/screen_colours.h"
 #include "app/shared_picture.h"
 #include "kit/console/end_signal.h"
 #include "kit/console/win_console.h"
@@ -15,10 +17,6 @@
 
 namespace {
 
-constexpr COLORREF black = 0x000000;
-constexpr COLORREF textColor = 0x96C864;
-constexpr const char* headingFace = "Papyrus";
-constexpr int headingHeight = 22;
 constexpr int endingHeight = 50;
 constexpr const char* endingText = "Client disconnected";
 
@@ -26,14 +24,12 @@ HDC ownPaneImage = nullptr;
 HDC friendPaneImage = nullptr;
 bool composeInFull = false;
 
-int width() { return txGetExtent().x; }
-int height() { return txGetExtent().y; }
-
 void makePanesOnce() {
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
     if (ownPaneImage == nullptr)
-        ownPaneImage = txCreateCompatibleDC(width() / 2 + 1, height() - 99);
+        ownPaneImage = txCreateCompatibleDC(layout.paneWidth, layout.paneHeight);
     if (friendPaneImage == nullptr)
-        friendPaneImage = txCreateCompatibleDC(width() / 2 + 1, height() - 99);
+        friendPaneImage = txCreateCompatibleDC(layout.paneWidth, layout.paneHeight);
 }
 
 // Ctrl+S since the previous frame: S went down (or is down anew) while Ctrl was down or had
@@ -64,14 +60,15 @@ constexpr auto noticeTime = std::chrono::seconds(2);
 void makeNotice(const SavedPicture& saved, CanvasNotice& notice,
                 std::chrono::steady_clock::time_point& until) {
     txSelectFont(canvasNoticeFace, canvasNoticeHeight, 0, 0, false, false, false);
+    const int room = CanvasLayout::ofCanvas().noticeRoom;
     if (saved.saved) {
         const std::string shown = pathForPeople(saved.path);
         const std::size_t slash = shown.rfind('/');
-        notice.first = fittedText("Saved in ", shown.substr(0, slash + 1), canvasNoticeRoom());
-        notice.second = fittedText("", shown.substr(slash + 1), canvasNoticeRoom());
+        notice.first = fittedText("Saved in ", shown.substr(0, slash + 1), room);
+        notice.second = fittedText("", shown.substr(slash + 1), room);
     } else {
         notice.first = "Not saved:";
-        notice.second = fittedText("", saved.why, canvasNoticeRoom());
+        notice.second = fittedText("", saved.why, room);
     }
     ++notice.generation;
     until = std::chrono::steady_clock::now() + noticeTime;
@@ -87,7 +84,7 @@ void drawFrame(const CanvasScene* before, const CanvasScene& now, CanvasButtons&
     }
     TxBox boxes[canvasDamageCapacity];
     const int count = canvasFrameDamage(before, now, buttons, boxes);
-    drawCanvasFrameInside(now, ownPaneImage, friendPaneImage, buttons, boxes, count);
+    drawCanvasFrameWithinDamage(now, ownPaneImage, friendPaneImage, buttons, boxes, count);
 }
 
 // The ending screen, entered with the redraw lock raised by the frame.

@@ -3,22 +3,19 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/canvas_frame_steps.h"
 #include "platform/pictures_folder.h"
 
 namespace {
 
-constexpr COLORREF textColor = 0x96C864;
 constexpr int maxAttempts = 100;
 
-int width() { return txGetExtent().x; }
-int height() { return txGetExtent().y; }
-
 // The picture on the canvas, over whatever was there.
-void composePicture(HDC ownPane, HDC friendPane) {
-    txSetFillColor(0x000000);
+void composePicture(HDC ownPane, HDC friendPane, const CanvasLayout& layout) {
+    txSetFillColor(black);
     txClear();
-    txBitBlt(txDC(), 0, 0, width() / 2 - 1, height() - 101, ownPane, 0, 0);
-    txBitBlt(txDC(), width() / 2 + 1, 0, width() / 2, height() - 100, friendPane, 0, 0);
+    canvasframe::showOwnPane(ownPane, layout);
+    canvasframe::showPane(friendPane, layout.friendShown);
     drawSeparatorsAndHeadings();
 }
 
@@ -27,13 +24,16 @@ HDC takePicture(HDC ownPane, HDC friendPane) {
     const COLORREF outline = txGetColor();
     const COLORREF fill = txGetFillColor();
     txRaiseRedrawLock();
-    const HDC before = txCreateCompatibleDC(width(), height());
-    const HDC picture = txCreateCompatibleDC(width(), height() - 100);
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
+    const TxBox& canvas = layout.canvas;
+    const TxBox& kept = layout.aboveBar;
+    const HDC before = txCreateCompatibleDC(canvas.x1, canvas.y1);
+    const HDC picture = txCreateCompatibleDC(kept.x1, kept.y1);
     if (before != nullptr && picture != nullptr) {
-        txBitBlt(before, 0, 0, width(), height(), txDC(), 0, 0);
-        composePicture(ownPane, friendPane);
-        txBitBlt(picture, 0, 0, width(), height() - 100, txDC(), 0, 0);
-        txBitBlt(txDC(), 0, 0, width(), height(), before, 0, 0);
+        txBitBlt(before, 0, 0, canvas.x1, canvas.y1, txDC(), 0, 0);
+        composePicture(ownPane, friendPane, layout);
+        txBitBlt(picture, 0, 0, kept.x1, kept.y1, txDC(), 0, 0);
+        txBitBlt(txDC(), 0, 0, canvas.x1, canvas.y1, before, 0, 0);
     }
     txDeleteDC(before);
     txSetColor(outline);
@@ -49,14 +49,16 @@ HDC takePicture(HDC ownPane, HDC friendPane) {
 }  // namespace
 
 void drawSeparatorsAndHeadings() {
-    txSelectFont("Papyrus", 22, 0, 0, false, false, false);
+    const CanvasLayout layout = CanvasLayout::ofCanvas();
+    txSelectFont(headingFace, headingHeight, 0, 0, false, false, false);
     txSetColor(textColor);
-    txLine(width() / 2, 0, width() / 2, height() - 100);
-    txLine(0, height() - 100, width(), height() - 100);
+    txLine(layout.half, 0, layout.half, layout.separatorY);
+    txLine(0, layout.separatorY, layout.canvas.x1, layout.separatorY);
     const int ownTextWidth = txGetTextExtent("You").cx;
-    txTextOut(width() / 4 - ownTextWidth / 2, 10, "You");
+    txTextOut(layout.ownHeadingCentre - ownTextWidth / 2, layout.headingTop, "You");
     const int friendTextWidth = txGetTextExtent("Your  friend").cx;
-    txTextOut(width() / 4 - friendTextWidth / 2 + width() / 2, 10, "Your  friend");
+    txTextOut(layout.friendHeadingCentre - friendTextWidth / 2, layout.headingTop,
+              "Your  friend");
 }
 
 std::string pictureFileName(const std::tm& when, int attempt) {

@@ -1,13 +1,14 @@
 #include "app/splash_screen.h"
 
 #include "app/app_state.h"
+#include "app/screen_colours.h"
 #include "kit/files/data_files.h"
 #include "kit/tx.h"
 #include "platform/win_keys.h"
 
 namespace {
 
-constexpr COLORREF letterColor = 0xFFFFFF;
+constexpr COLORREF letterColor = white;
 constexpr std::int32_t hurriedDelayMs = 3;
 constexpr int pictureTop = 50;
 constexpr int holdMs = 1000;

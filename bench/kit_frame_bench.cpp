@@ -324,7 +324,7 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 //   path         0: drawn whole by the plain steps (drawCanvasFrame), the reference the screen
 //                   is checked against;
 //                1: as the screen draws: inside the frame's damage boxes, each pixel about
-//                   once (drawCanvasFrameInside);
+//                   once (drawCanvasFrameWithinDamage);
 //                2: the same way on the whole canvas every frame (a whole frame drawn so);
 //                3: the plain steps clipped to the damage boxes (as the screen drew before)
 //   own, peer    the radius of the own and the friend's dot: 0 is 5 pixels, n is 10^n
@@ -337,7 +337,7 @@ BENCHMARK(BM_TxSeparatorsAndBottomBar);
 //   recolour     1: both brushes change colour every frame, so a huge one changes its whole pane
 //                   (0: a huge brush held in one colour leaves its pane as it was)
 // Counter handed_bytes: bytes per frame the presentations copied and handed to the window.
-enum class FramePath { PlainWhole, Inside, InsideWhole, PlainClipped };
+enum class FramePath { PlainWhole, WithinDamage, WithinDamageWhole, PlainClipped };
 
 struct FrameArgs {
     bool present;
@@ -412,10 +412,10 @@ struct FrameScene {
         if (a.present) txRaiseRedrawLock();
         TxBox boxes[canvasDamageCapacity];
         const bool whole = !anyShown || a.path == FramePath::PlainWhole ||
-                           a.path == FramePath::InsideWhole;
+                           a.path == FramePath::WithinDamageWhole;
         const int count = whole ? 0 : canvasFrameDamage(&shown, now, buttons, boxes);
-        if (a.path == FramePath::Inside || a.path == FramePath::InsideWhole) {
-            drawCanvasFrameInside(now, ownPane, friendPane, buttons, whole ? nullptr : boxes,
+        if (a.path == FramePath::WithinDamage || a.path == FramePath::WithinDamageWhole) {
+            drawCanvasFrameWithinDamage(now, ownPane, friendPane, buttons, whole ? nullptr : boxes,
                                   count);
         } else if (whole) {
             drawCanvasFrame(now, ownPane, friendPane, buttons);
@@ -531,7 +531,7 @@ void BM_BaselineMemcpyChangedBytes(benchmark::State& state) {
 // The presented frame as the screen draws it, 5-pixel brushes held in one colour; `still` as
 // for BM_SharedCanvasFrame: 0 both users draw, 2 only the ring.
 FrameArgs drawingFrameArgs(int still = 0) {
-    return {true, FramePath::Inside, 5.0f, 5.0f, 0, still, false};
+    return {true, FramePath::WithinDamage, 5.0f, 5.0f, 0, still, false};
 }
 
 // That frame with the window thread asleep when it comes (see timeFramesApart).
@@ -548,7 +548,7 @@ BENCHMARK(BM_SharedCanvasFrameApart)->ArgName("still")->Arg(0)->Arg(2)->UseManua
 // BM_BaselineMemcpyChangedBytes of the bytes each changes (registered in main), they show what
 // a frame's cost grows by for each byte it changes.
 FrameArgs changingFrameArgs(int radius) {
-    return {true, FramePath::Inside, float(radius), float(radius), 0, 0, true};
+    return {true, FramePath::WithinDamage, float(radius), float(radius), 0, 0, true};
 }
 
 void BM_SharedCanvasFrameChanging(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "named_rows.h"
 #include "shared_canvas_peer.h"
 
 namespace {
@@ -92,64 +93,78 @@ TEST_F(SharedCanvasTest, FrameLayoutPanesSeparatorsHeadingsBarAndButtons) {
         EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0xC7C7C7u) << p.x << ", " << p.y;
 }
 
-TEST_F(SharedCanvasTest, OwnDotIsSentAsStampedAndStaysInTheOwnPane) {
-    appState.brushColor = 0x0000FF;
-    txtest::movePointer(120, 200);
-    txtest::setLeftButton(true);
+// A dot of radius 1 at (120, 200), txEllipse(119, 199, 121, 201) on its side: 2 x 2 pixels,
+// stamped in frame 1 by this user's hand or by the friend's message, then shown from its pane.
+struct DotSide {
+    const char* name;
+    // This user's hand in frame 1 and after it, and the brush.
+    bool buttonInFrame1;
+    POINT pointer[2];
+    COLORREF brush;
+    // What the peer answers in frames 1 to 3, and what the screen sends in frame 1 and in each
+    // frame after it.
+    const char* peer[3];
+    const char* sent[2];
+    COLORREF colour;
+    int canvasLeft;  // the dot's left column on the canvas, W / 2 to the right on the friend's
+    int mirrorLeft;  // the same place on the other side
+    int paneLeft;    // its left column in its pane: canvas column W / 2 + 1 is friend pane column 0
+    bool own;        // kept by the own pane, else by the friend pane
+    PRINTS_AS_ITS_NAME(DotSide)
+};
+
+const DotSide dotSides[] = {
+    {"Own", true, {{120, 200}, {300, 300}}, 0x0000FF,
+     {"0 0 0 0 0 0 1.000000", "0 0 0 0 0 0 1.000000", "0 0 0 0 0 0 1.000000"},
+     {"120 200 1 255 0 0 1.000000", "300 300 0 255 0 0 1.000000"}, 0x0000FF, 119, 519, 119,
+     true},
+    {"Friend", false, {{100, 100}, {100, 100}}, 0xFFFFFF,
+     {"120 200 1 0 255 0 1.000000", "300 300 0 0 255 0 1.000000", "300 300 0 0 255 0 1.000000"},
+     {"100 100 0 255 255 255 1.000000", "100 100 0 255 255 255 1.000000"}, 0x00FF00, 519, 119,
+     118, false},
+};
+
+class SharedCanvasDotTest : public SharedCanvasTest,
+                            public ::testing::WithParamInterface<DotSide> {};
+
+TEST_P(SharedCanvasDotTest, ADotIsSentAsStampedLandsOnItsSideAndStaysInItsPane) {
+    const DotSide& side = GetParam();
+    appState.brushColor = side.brush;
+    txtest::movePointer(side.pointer[0].x, side.pointer[0].y);
+    txtest::setLeftButton(side.buttonInFrame1);
     start();
-    EXPECT_EQ(readMessage(), "120 200 1 255 0 0 1.000000");
+    EXPECT_EQ(readMessage(), side.sent[0]);
 
     txtest::setLeftButton(false);
-    txtest::movePointer(300, 300);
-    EXPECT_EQ(exchange(idle()), "300 300 0 255 0 0 1.000000");
-    ASSERT_FALSE(exchange(idle()).empty());
-    // Frame 2 shows the dot from the pane, txEllipse(119, 199, 121, 201): 2 x 2 pixels.
-    for (POINT p : {POINT{119, 199}, POINT{120, 199}, POINT{119, 200}, POINT{120, 200}})
-        EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x0000FFu) << p.x << ", " << p.y;
-    for (POINT p : {POINT{118, 200}, POINT{121, 200}, POINT{120, 198}, POINT{120, 201},
-                    POINT{520, 200}, POINT{519, 200}})
-        EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x000000u) << p.x << ", " << p.y;
+    txtest::movePointer(side.pointer[1].x, side.pointer[1].y);
+    // Frame 1 shows the dot as stamped, frames 2 and 3 from its pane, button up.
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        ASSERT_EQ(exchange(side.peer[frame - 1]), side.sent[1]);
+        const int x = side.canvasLeft;
+        for (POINT p : {POINT{x, 199}, POINT{x + 1, 199}, POINT{x, 200}, POINT{x + 1, 200}})
+            EXPECT_EQ(txtest::presentedPixel(p.x, p.y), side.colour) << p.x << ", " << p.y;
+        for (POINT p : {POINT{x - 1, 200}, POINT{x + 2, 200}, POINT{x + 1, 198}, POINT{x + 1, 201},
+                        POINT{side.mirrorLeft, 200}, POINT{side.mirrorLeft + 1, 200}})
+            EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x000000u) << p.x << ", " << p.y;
+    }
 
     txtest::movePointer(750, 550);
     txtest::setLeftButton(true);
     EXPECT_EQ(exchange(idle()), canvastest::closeNotice);
     ASSERT_TRUE(waitReturned());
-    const HDC own = SharedCanvasScreen::ownPane();
-    EXPECT_EQ(panePixel(own, 119, 199), 0x0000FFu);
-    EXPECT_EQ(panePixel(own, 120, 200), 0x0000FFu);
-    EXPECT_EQ(panePixel(own, 121, 200), 0x000000u);
-    EXPECT_EQ(panePixel(own, 118, 200), 0x000000u);
-    EXPECT_EQ(panePixel(SharedCanvasScreen::friendPane(), 119, 200), 0x000000u);
+    const HDC pane = side.own ? SharedCanvasScreen::ownPane() : SharedCanvasScreen::friendPane();
+    const HDC otherPane =
+        side.own ? SharedCanvasScreen::friendPane() : SharedCanvasScreen::ownPane();
+    const int x = side.paneLeft;
+    EXPECT_EQ(panePixel(pane, x, 199), side.colour);
+    EXPECT_EQ(panePixel(pane, x + 1, 200), side.colour);
+    EXPECT_EQ(panePixel(pane, x + 2, 200), 0x000000u);
+    EXPECT_EQ(panePixel(pane, x - 1, 200), 0x000000u);
+    EXPECT_EQ(panePixel(otherPane, 119, 200), 0x000000u);
 }
 
-TEST_F(SharedCanvasTest, FriendDotLandsAtHalfWidthPlusXAndStaysInTheFriendPane) {
-    start();
-    ASSERT_FALSE(readMessage().empty());
-    ASSERT_FALSE(exchange(state(120, 200, 1, 0, 255, 0, "1.000000")).empty());
-    // txEllipse(519, 199, 521, 201) on this canvas.
-    for (POINT p : {POINT{519, 199}, POINT{520, 199}, POINT{519, 200}, POINT{520, 200}})
-        EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x00FF00u) << p.x << ", " << p.y;
-    for (POINT p : {POINT{518, 200}, POINT{521, 200}, POINT{120, 200}, POINT{119, 200}})
-        EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x000000u) << p.x << ", " << p.y;
-
-    // The next frames show it from the pane, button up.
-    ASSERT_FALSE(exchange(state(300, 300, 0, 0, 255, 0, "1.000000")).empty());
-    ASSERT_FALSE(exchange(state(300, 300, 0, 0, 255, 0, "1.000000")).empty());
-    EXPECT_EQ(txtest::presentedPixel(519, 200), 0x00FF00u);
-    EXPECT_EQ(txtest::presentedPixel(520, 199), 0x00FF00u);
-
-    txtest::movePointer(750, 550);
-    txtest::setLeftButton(true);
-    EXPECT_EQ(exchange(idle()), canvastest::closeNotice);
-    ASSERT_TRUE(waitReturned());
-    // Canvas column 401 is pane column 0: the dot sits at (118..119, 199..200) in the pane.
-    const HDC friendPane = SharedCanvasScreen::friendPane();
-    EXPECT_EQ(panePixel(friendPane, 118, 199), 0x00FF00u);
-    EXPECT_EQ(panePixel(friendPane, 119, 200), 0x00FF00u);
-    EXPECT_EQ(panePixel(friendPane, 117, 200), 0x000000u);
-    EXPECT_EQ(panePixel(friendPane, 120, 200), 0x000000u);
-    EXPECT_EQ(panePixel(SharedCanvasScreen::ownPane(), 119, 200), 0x000000u);
-}
+INSTANTIATE_TEST_SUITE_P(Sides, SharedCanvasDotTest, ::testing::ValuesIn(dotSides), RowName());
 
 class SharedCanvasButtonStateTest : public SharedCanvasTest,
                                     public ::testing::WithParamInterface<int> {};

@@ -1,12 +1,12 @@
-// The frame drawn inside its damage, each pixel about once (drawCanvasFrameInside), against the
-// plain steps (drawCanvasFrame) clipped to the same damage: random scenes on a canvas and panes
-// of noise (so a pixel either way forgets to write shows), hostile strokes on both sides
-// (centres at +-2e9 and near the kit's hold, radii of 1e38, NaN, inf, negative, ones that cover
-// a pane whole or only just fail to), pointer images over every edge, random damage (none, the whole canvas, boxes on
-// the separators and the bar, and the damage the screen would compute). Canvas, both panes and
-// the colours and font left afterwards must all agree. And random sequences of frames drawn
-// inside the damage canvasFrameDamage gives, against the same frames drawn whole by the plain
-// steps, with brushes no screen could send (an own radius of 1e9) held still and moving.
+// The frame drawn only within its damage, each pixel about once (drawCanvasFrameWithinDamage),
+// against the plain steps (drawCanvasFrame) clipped to the same damage: random scenes on a canvas
+// and panes of noise (so a pixel either way forgets to write shows), hostile strokes on both sides
+// (centres at +-2e9 and near the kit's hold, radii of 1e38, NaN, inf, negative, ones that cover a
+// pane whole or only just fail to), pointer images over every edge, random damage (none, the whole
+// canvas, boxes on the separators and the bar, and the damage the screen would compute). Canvas,
+// both panes and the colours and font left afterwards must all agree. And random sequences of
+// frames drawn inside the damage canvasFrameDamage gives, against the same frames drawn whole by
+// the plain steps, with brushes no screen could send (an own radius of 1e9) held still and moving.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -158,7 +158,7 @@ private:
     std::mt19937 random_;
 };
 
-class CanvasFrameInsideTest : public ::testing::Test {
+class CanvasFrameWithinDamageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         txRaiseRedrawLock();  // the window thread leaves the canvas alone while the test writes it
@@ -206,12 +206,12 @@ protected:
         txSelectFont("Papyrus", 40, 0, 0, false, false, false);
     }
 
-    HDC panes[4] = {};  // own and friend for the plain steps, then for the frame inside
+    HDC panes[4] = {};  // own and friend for the plain steps, then for the frame within damage
     HDC noise = nullptr;
     HDC pointerImage = nullptr;
 };
 
-TEST_F(CanvasFrameInsideTest, DrawsWhatThePlainStepsDrawInsideTheSameDamage) {
+TEST_F(CanvasFrameWithinDamageTest, DrawsWhatThePlainStepsDrawInsideTheSameDamage) {
     CanvasNotice notice{"Saved in ~/Pictures/Quillo/", "Quillo 2026-12-21 14-05-09.png", 1};
     CanvasButtons buttons;
     SceneMaker maker(20261221);
@@ -231,17 +231,19 @@ TEST_F(CanvasFrameInsideTest, DrawsWhatThePlainStepsDrawInsideTheSameDamage) {
         const Outcome plain = outcome(panes[0], panes[1]);
 
         startFrom(std::uint32_t(n) + 1);
-        drawCanvasFrameInside(scene, panes[2], panes[3], buttons, whole ? nullptr : boxes, count);
-        const Outcome inside = outcome(panes[2], panes[3]);
+        drawCanvasFrameWithinDamage(scene, panes[2], panes[3], buttons, whole ? nullptr : boxes,
+                                    count);
+        const Outcome within = outcome(panes[2], panes[3]);
 
-        ASSERT_EQ(firstDifference(plain.canvas, inside.canvas, canvasW), "") << "canvas";
-        ASSERT_EQ(firstDifference(plain.ownPane, inside.ownPane, panes[0]->width), "") << "own pane";
-        ASSERT_EQ(firstDifference(plain.friendPane, inside.friendPane, panes[1]->width), "")
+        ASSERT_EQ(firstDifference(plain.canvas, within.canvas, canvasW), "") << "canvas";
+        ASSERT_EQ(firstDifference(plain.ownPane, within.ownPane, panes[0]->width), "")
+            << "own pane";
+        ASSERT_EQ(firstDifference(plain.friendPane, within.friendPane, panes[1]->width), "")
             << "friend pane";
-        ASSERT_EQ(plain.outline, inside.outline);
-        ASSERT_EQ(plain.fill, inside.fill);
-        ASSERT_EQ(plain.probe.cx, inside.probe.cx) << "the font left selected";
-        ASSERT_EQ(plain.probe.cy, inside.probe.cy) << "the font left selected";
+        ASSERT_EQ(plain.outline, within.outline);
+        ASSERT_EQ(plain.fill, within.fill);
+        ASSERT_EQ(plain.probe.cx, within.probe.cx) << "the font left selected";
+        ASSERT_EQ(plain.probe.cy, within.probe.cy) << "the font left selected";
     }
 }
 
@@ -260,7 +262,7 @@ struct Hand {
     }
 };
 
-TEST_F(CanvasFrameInsideTest, FramesDrawnInsideTheirDamageMatchFramesDrawnWhole) {
+TEST_F(CanvasFrameWithinDamageTest, FramesDrawnInsideTheirDamageMatchFramesDrawnWhole) {
     CanvasNotice notice{"Saved in ~/Pictures/Quillo/", "Quillo 2026-12-21 14-05-09.png", 1};
     CanvasButtons buttons;
     SceneMaker maker(1221);
@@ -299,7 +301,8 @@ TEST_F(CanvasFrameInsideTest, FramesDrawnInsideTheirDamageMatchFramesDrawnWhole)
         txBitBlt(txDC(), 0, 0, canvasW, canvasH, canvases[1], 0, 0);
         TxBox boxes[canvasDamageCapacity];
         const int count = n == 0 ? 0 : canvasFrameDamage(&shown, scene, buttons, boxes);
-        drawCanvasFrameInside(scene, panes[2], panes[3], buttons, n == 0 ? nullptr : boxes, count);
+        drawCanvasFrameWithinDamage(scene, panes[2], panes[3], buttons, n == 0 ? nullptr : boxes,
+                                    count);
         txBitBlt(canvases[1], 0, 0, canvasW, canvasH, txDC(), 0, 0);
         shown = scene;
 
