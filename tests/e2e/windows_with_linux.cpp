@@ -28,10 +28,8 @@ std::optional<std::filesystem::path> windowsExe() {
 Copy windowsCopy(const std::string& name) {
     const std::filesystem::path exe = *windowsExe();
     const char* pictures = std::getenv("QUILLO_WINDOWS_PICTURES");
-    return Copy{name, true, exe, pictures != nullptr ? pictures : exe.parent_path()};
+    return Copy{name, exe, true, pictures != nullptr ? pictures : exe.parent_path()};
 }
-
-Copy linuxCopy(const std::string& name) { return Copy{name, false, QUILLO_PATH, PICTURE_DIR}; }
 
 // In a network namespace of its own the drawing port is this run's alone; otherwise take
 // turns with the other runs on this machine.
@@ -65,11 +63,8 @@ TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatu
     Copy copy = windowsCopy("join");
     copy.environment.push_back("WINEDEBUG=+win");
     Running join(copy);
-    ASSERT_TRUE(join.display().ok()) << join.display().error();
-    ASSERT_NO_FATAL_FAILURE(reachMenu(join));
-    ASSERT_TRUE(pressUntil(join, 400, 185, promptShown, "join-prompt")) << join.program().report();
-    ASSERT_TRUE(join.type("127.0.0.1"));
-    ASSERT_TRUE(join.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(join.toMenu());
+    ASSERT_NO_FATAL_FAILURE(join.joins());
 
     const std::vector<Window> boxes = join.display().findWindowsTitled("Error", 20s);
     ASSERT_EQ(boxes.size(), 1u) << join.program().report();
