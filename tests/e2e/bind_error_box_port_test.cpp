@@ -10,7 +10,6 @@
 
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "linked_pair.h"
 
@@ -50,7 +49,7 @@ TEST(BindErrorBox, ShowsWithoutCoreFontsAndReturnEndsWithStatus3) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     const PortHolder holder;
     ASSERT_TRUE(holder.held()) << "port 46697 is taken by something else";
     Running quillo(linuxCopy("host"), 1024, 768, CoreFonts::BuiltInsOnly);

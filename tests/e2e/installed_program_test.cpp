@@ -13,7 +13,6 @@
 #include <sstream>
 #include <string>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "linked_pair.h"
 
@@ -62,11 +61,11 @@ TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
 }
 
 TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer) {
+    SKIP_WITHOUT_OWN_NETWORK();
     const fs::path prefix = installPrefix();
     ASSERT_FALSE(prefix.empty());
     const fs::path quillo = prefix / "bin/quillo";
 
-    const DrawingPortTurn turn;
     // No pictures and no settings: each copy starts in an empty folder.
     LinkedPair pair(Copy{"host", quillo}, Copy{"join", quillo});
     ASSERT_NO_FATAL_FAILURE(pair.showWindows());

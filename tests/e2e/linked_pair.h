@@ -2,8 +2,10 @@
 // and the linked pair: two copies, the host pressing "Server" and the joiner "Client" and typing
 // 127.0.0.1, brought to the shared canvas step by step. A copy is the Linux build or the
 // Windows build under Wine (which takes keys only into the window that has the focus). The
-// steps check with gtest assertions (wrap them in ASSERT_NO_FATAL_FAILURE).
+// steps check with gtest assertions (wrap them in ASSERT_NO_FATAL_FAILURE), and host or join
+// only in a network namespace of the test's own (support/own_network.h).
 //
+//   SKIP_WITHOUT_OWN_NETWORK();
 //   LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
 //   ASSERT_NO_FATAL_FAILURE(pair.link());   // or showWindows(), toMenus(), hostWaits() first
 //   stroke(pair.host(), 100, 150, 300, 150);
@@ -21,6 +23,7 @@
 
 #include "harness.h"
 #include "quillo_screens.h"
+#include "support/own_network.h"
 
 namespace e2e {
 
@@ -133,6 +136,7 @@ public:
     }
     // From the menu: "Server", held until the waiting text shows.
     void hosts() {
+        ASSERT_NO_FATAL_FAILURE(expectOwnNetwork());
         ASSERT_TRUE(pressUntil(400, 125, waitingTextShown, copy_.name + "-waiting"))
             << (display_.findWindowsTitled("Error", 1s).empty()
                     ? program_.report()
@@ -140,6 +144,7 @@ public:
     }
     // From the menu: "Client", then the host's address typed at the prompt and Return.
     void joins(const std::string& address = "127.0.0.1") {
+        ASSERT_NO_FATAL_FAILURE(expectOwnNetwork());
         ASSERT_TRUE(pressUntil(400, 185, promptShown, copy_.name + "-prompt")) << program_.report();
         ASSERT_TRUE(type(address));
         ASSERT_TRUE(key("Return"));
@@ -159,6 +164,11 @@ public:
     }
 
 private:
+    // The drawing port is taken only where no real copy on the machine can meet it.
+    static void expectOwnNetwork() {
+        ASSERT_EQ(testsupport::whyNoOwnNetwork(), "")
+            << "the test should have skipped (SKIP_WITHOUT_OWN_NETWORK)";
+    }
     // Starts Wine's session (its services and desktop) on this display before the program, so
     // the program's window is up within the kit's one second; a session left from elsewhere
     // would put the desktop on another display.

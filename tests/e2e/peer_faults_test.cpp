@@ -13,7 +13,6 @@
 #include <optional>
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "linked_pair.h"
 
 using namespace e2e;
@@ -58,6 +57,8 @@ private:
 
 class LinkedPeers : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_WITHOUT_OWN_NETWORK(); }
+
     // Both copies on the shared canvas.
     void link() {
         pair.emplace(linuxCopy("host"), linuxCopy("join"));
@@ -66,7 +67,6 @@ protected:
     Running& host() { return pair->host(); }
     Running& join() { return pair->join(); }
 
-    DrawingPortTurn turn;
     std::optional<LinkedPair> pair;
 };
 
@@ -140,6 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledPeer, ::testing::Values(SIGTERM, SIGI
 
 class ScriptedPeer : public ::testing::Test {
 protected:
+    void SetUp() override { SKIP_WITHOUT_OWN_NETWORK(); }
+
     void toMenu() {
         quillo.emplace(linuxCopy("quillo"));
         ASSERT_NO_FATAL_FAILURE(quillo->toMenu());
@@ -153,7 +155,6 @@ protected:
         EXPECT_EQ(quillo->program().waitForExit(10s), exitedWith(0)) << quillo->program().report();
     }
 
-    DrawingPortTurn turn;
     std::optional<Running> quillo;
 };
 

@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "linked_pair.h"
 
@@ -73,8 +72,8 @@ Path circle(int cx, int cy, int radius, int points = 24) {
 }
 
 TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
+    SKIP_WITHOUT_OWN_NETWORK();
     const fs::path out = outputFolder();
-    const DrawingPortTurn turn;
     // Empty folders: the copies find their pictures beside the executable.
     LinkedPair pair(Copy{"host", QUILLO_PATH}, Copy{"join", QUILLO_PATH});
     ASSERT_NO_FATAL_FAILURE(pair.showWindows());

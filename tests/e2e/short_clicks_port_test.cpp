@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "linked_pair.h"
 
@@ -47,7 +46,7 @@ TEST(ShortClicksOnTheCanvas, PlusMinusPaletteAndExitEachTakeATap) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
     ASSERT_NO_FATAL_FAILURE(pair.link());
     const Display& display = pair.join().display();
@@ -100,7 +99,7 @@ TEST(ShortClicksOnTheCanvas, ExitTakesATapOnEitherSide) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     constexpr int kLinks = 4;
     int left = 0;
     for (int link = 0; link < kLinks; ++link) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "linked_pair.h"
 
 namespace {
@@ -74,7 +73,7 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
     ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
     const Display& hostDisplay = pair.host().display();

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 
-#include "../support/drawing_port_turn.h"
 #include "two_peers_scenario.h"
 
 namespace {
@@ -41,7 +40,7 @@ TEST(TwoPeers, DrawTogetherPickAColourAndLeave) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     const Copy host = linuxCopy("host");
     const Copy join = linuxCopy("join");
     const ReadOnlyFolder joinPictures(picturesFolder(join));

@@ -2,7 +2,8 @@
 // joins, then the other way round; and a Windows copy that joins where nobody hosts shows
 // Windows' own error number. Run by scripts/test-windows.sh, which names the Windows build in
 // QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
-// (QUILLO_OWN_NETWORK=1); without a Windows build the tests skip.
+// (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one); without a Windows build the
+// tests skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "two_peers_scenario.h"
 
@@ -31,34 +31,24 @@ Copy windowsCopy(const std::string& name) {
     return Copy{name, exe, true, pictures != nullptr ? pictures : exe.parent_path()};
 }
 
-// In a network namespace of its own the drawing port is this run's alone; otherwise take
-// turns with the other runs on this machine.
-std::optional<DrawingPortTurn> drawingPortTurn() {
-    const char* own = std::getenv("QUILLO_OWN_NETWORK");
-    if (own != nullptr && std::string(own) == "1") return std::nullopt;
-    return std::make_optional<DrawingPortTurn>();
-}
-
 #define SKIP_WITHOUT_WINDOWS_BUILD()                                                   \
     if (!windowsExe()) GTEST_SKIP() << "no Windows build named in QUILLO_WINDOWS_EXE " \
-                                       "(scripts/test-windows.sh names one)"
+                                       "(scripts/test-windows.sh names one)";          \
+    SKIP_WITHOUT_OWN_NETWORK()
 
 TEST(WindowsWithLinux, WindowsHostsLinuxJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     drawTogetherPickAColourAndLeave(windowsCopy("host"), linuxCopy("join"));
 }
 
 TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
 }
 
 // Windows' own number for a refused connection, in Windows' own box, and the step's status.
 TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatusThree) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     // Wine traces the text of every window it makes (+win), the box's text among them.
     Copy copy = windowsCopy("join");
     copy.environment.push_back("WINEDEBUG=+win");
