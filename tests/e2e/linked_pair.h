@@ -210,39 +210,47 @@ public:
     Running& join() { return join_; }
 
     // Both windows up, still on the splash.
-    void showWindows() {
-        if (reached_ >= Step::Windows) return;
-        ASSERT_NO_FATAL_FAILURE(host_.showWindow());
-        ASSERT_NO_FATAL_FAILURE(join_.showWindow());
-        reached_ = Step::Windows;
-    }
-    void toMenus() {
-        ASSERT_NO_FATAL_FAILURE(showWindows());
-        if (reached_ >= Step::Menus) return;
-        ASSERT_NO_FATAL_FAILURE(host_.toMenu());
-        ASSERT_NO_FATAL_FAILURE(join_.toMenu());
-        reached_ = Step::Menus;
-    }
-    void hostWaits() {
-        ASSERT_NO_FATAL_FAILURE(toMenus());
-        if (reached_ >= Step::HostWaits) return;
-        ASSERT_NO_FATAL_FAILURE(host_.hosts());
-        reached_ = Step::HostWaits;
-    }
+    void showWindows() { reach(Step::Windows); }
+    void toMenus() { reach(Step::Menus); }
+    void hostWaits() { reach(Step::HostWaits); }
     // Both on the shared canvas; the host's is kept as host-linked.png.
-    void link() {
-        ASSERT_NO_FATAL_FAILURE(hostWaits());
-        if (reached_ >= Step::Linked) return;
-        ASSERT_NO_FATAL_FAILURE(join_.joins());
-        ASSERT_NO_FATAL_FAILURE(host_.toCanvas());
-        ASSERT_NO_FATAL_FAILURE(join_.toCanvas());
-        if (const auto shot = host_.window()->capture())
-            shot->savePng(artifactDir() / "host-linked.png");
-        reached_ = Step::Linked;
-    }
+    void link() { reach(Step::Linked); }
 
 private:
     enum class Step { Started, Windows, Menus, HostWaits, Linked };
+
+    void reach(Step step) {
+        while (reached_ < step) {
+            const Step next = Step(int(reached_) + 1);
+            ASSERT_NO_FATAL_FAILURE(take(next));
+            reached_ = next;
+        }
+    }
+    void take(Step step) {
+        switch (step) {
+            case Step::Started:
+                break;
+            case Step::Windows:
+                ASSERT_NO_FATAL_FAILURE(host_.showWindow());
+                ASSERT_NO_FATAL_FAILURE(join_.showWindow());
+                break;
+            case Step::Menus:
+                ASSERT_NO_FATAL_FAILURE(host_.toMenu());
+                ASSERT_NO_FATAL_FAILURE(join_.toMenu());
+                break;
+            case Step::HostWaits:
+                ASSERT_NO_FATAL_FAILURE(host_.hosts());
+                break;
+            case Step::Linked:
+                ASSERT_NO_FATAL_FAILURE(join_.joins());
+                ASSERT_NO_FATAL_FAILURE(host_.toCanvas());
+                ASSERT_NO_FATAL_FAILURE(join_.toCanvas());
+                if (const auto shot = host_.window()->capture())
+                    shot->savePng(artifactDir() / "host-linked.png");
+                break;
+        }
+    }
+
     Running host_;
     Running join_;
     Step reached_ = Step::Started;
