@@ -46,6 +46,9 @@ if [ -z "${QUILLO_TEST_WINDOWS_INSIDE:-}" ]; then
 fi
 
 ip link set lo up
+# The test programs take the drawing port only in a network namespace of their own: this one
+# (the Windows build cannot make one, and the Linux build need not).
+export QUILLO_OWN_NETWORK=1
 unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillo-test-windows.XXXXXX")
 # A home of the run's own: the copies save their pictures when a link ends, the Linux ones in
@@ -101,7 +104,7 @@ wineserver -k 2>/dev/null || true
 if [ "$run_e2e" = 1 ]; then
   started=$SECONDS
   # The copy users download: the zip's folder.
-  QUILLO_WINDOWS_EXE="$build/Quillo-windows/quillo.exe" QUILLO_OWN_NETWORK=1 \
+  QUILLO_WINDOWS_EXE="$build/Quillo-windows/quillo.exe" \
     "$e2e_build/tests/e2e/e2e_windows_tests" "$@" || status=1
   log "end-to-end tests under Wine: $((SECONDS - started)) s"
 fi

@@ -10,9 +10,8 @@
 
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
-#include "port_peers.h"
+#include "linked_pair.h"
 
 using namespace e2e;
 
@@ -50,27 +49,26 @@ TEST(BindErrorBox, ShowsWithoutCoreFontsAndReturnEndsWithStatus3) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     const PortHolder holder;
     ASSERT_TRUE(holder.held()) << "port 46697 is taken by something else";
-    Display display(1024, 768, 24, CoreFonts::BuiltInsOnly);
-    ASSERT_TRUE(display.ok()) << display.error();
-    ProgramAtMenu quillo = startAtMenu(display, "host");
-    ASSERT_TRUE(quillo.ok()) << quillo.program->report();
-    quillo.window->moveMouse(400, 125);  // "Server"
+    Running quillo(linuxCopy("host"), 1024, 768, CoreFonts::BuiltInsOnly);
+    ASSERT_NO_FATAL_FAILURE(quillo.toMenu());
+    const Display& display = quillo.display();
+    quillo.window()->moveMouse(400, 125);  // "Server"
     display.mouseDown();
 
     std::vector<Window> boxes = display.findWindowsTitled("Error", 10s);
     display.mouseUp();
-    ASSERT_EQ(boxes.size(), 1u) << quillo.program->report();
+    ASSERT_EQ(boxes.size(), 1u) << quillo.program().report();
     const auto at = boxes[0].geometry();
-    const auto canvas = quillo.window->geometry();
+    const auto canvas = quillo.window()->geometry();
     ASSERT_TRUE(at && canvas);
     EXPECT_NEAR(at->x + at->width / 2, canvas->x + canvas->width / 2, 1);
     EXPECT_NEAR(at->y + at->height / 2, canvas->y + canvas->height / 2, 1);
 
     // Modal: the program waits in the box, and the box carries its text.
-    EXPECT_FALSE(quillo.program->waitForExit(300ms).has_value());
+    EXPECT_FALSE(quillo.program().waitForExit(300ms).has_value());
     const auto face = boxes[0].captureUntil(
         [](const Screenshot& s) { return s.count(60, 0, s.width(), s.height() - 48, Pixel{}, 90) > 60; });
     ASSERT_TRUE(face.has_value());
@@ -79,9 +77,9 @@ TEST(BindErrorBox, ShowsWithoutCoreFontsAndReturnEndsWithStatus3) {
     if (const auto screen = display.capture()) screen->savePng(artifactDir() / "screen.png");
 
     boxes[0].sendKey("Return");
-    EXPECT_EQ(quillo.program->waitForExit(10s), exitedWith(3)) << quillo.program->report();
-    EXPECT_EQ(quillo.program->stderrText().find("Bind error"), std::string::npos)
-        << "written to stderr instead of shown\n" << quillo.program->report();
+    EXPECT_EQ(quillo.program().waitForExit(10s), exitedWith(3)) << quillo.program().report();
+    EXPECT_EQ(quillo.program().stderrText().find("Bind error"), std::string::npos)
+        << "written to stderr instead of shown\n" << quillo.program().report();
 #endif
 }
 

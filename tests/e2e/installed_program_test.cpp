@@ -13,12 +13,10 @@
 #include <sstream>
 #include <string>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
-#include "quillo_screens.h"
+#include "linked_pair.h"
 
 using namespace e2e;
-using namespace e2e::screens;
 namespace fs = std::filesystem;
 
 namespace {
@@ -63,60 +61,40 @@ TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
 }
 
 TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer) {
+    SKIP_WITHOUT_OWN_NETWORK();
     const fs::path prefix = installPrefix();
     ASSERT_FALSE(prefix.empty());
-    const std::string quillo = (prefix / "bin/quillo").string();
+    const fs::path quillo = prefix / "bin/quillo";
 
-    const DrawingPortTurn turn;
-    Display hostDisplay(800, 600);
-    Display joinDisplay(800, 600);
-    ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
-    ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
-    const fs::path hostFolder = emptyFolder("host");
-    const fs::path joinFolder = emptyFolder("join");
-    Program host(hostDisplay, {quillo}, hostFolder, {}, "host");
-    Program joiner(joinDisplay, {quillo}, joinFolder, {}, "join");
-    const auto hostWindow = host.findWindow();
-    const auto joinWindow = joiner.findWindow();
-    ASSERT_TRUE(hostWindow.has_value()) << host.report();
-    ASSERT_TRUE(joinWindow.has_value()) << joiner.report();
-
-    const auto splash = hostWindow->captureUntil(splashPictureShown, 10s);
+    // No pictures and no settings: each copy starts in an empty folder.
+    LinkedPair pair(Copy{"host", quillo}, Copy{"join", quillo});
+    ASSERT_NO_FATAL_FAILURE(pair.showWindows());
+    Running& host = pair.host();
+    const auto splash = host.window()->captureUntil(splashPictureShown, 10s);
     ASSERT_TRUE(splash.has_value());
     splash->savePng(artifactDir() / "host-splash.png");
-    EXPECT_TRUE(splashPictureShown(*splash)) << "no splash picture\n" << host.report();
+    EXPECT_TRUE(splashPictureShown(*splash)) << "no splash picture\n" << host.program().report();
 
     char id[32];
-    std::snprintf(id, sizeof id, "0x%lx", hostWindow->id());
-    const CommandResult icon = hostDisplay.run({"xprop", "-id", id, "_NET_WM_ICON"});
+    std::snprintf(id, sizeof id, "0x%lx", host.window()->id());
+    const CommandResult icon = host.display().run({"xprop", "-id", id, "_NET_WM_ICON"});
     EXPECT_NE(icon.output.find("Icon (64 x 64)"), std::string::npos) << icon.output;
 
-    hostWindow->sendKey("Escape");
-    joinWindow->sendKey("Escape");
-    ASSERT_TRUE(hostWindow->captureUntil(menuShown, 20s).has_value());
-    ASSERT_TRUE(joinWindow->captureUntil(menuShown, 20s).has_value());
-    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 125, waitingTextShown))
-        << (hostDisplay.findWindowsTitled("Error", 1s).empty()
-                ? host.report()
-                : "an error box: is port 46697 held by another program?");
-    ASSERT_TRUE(pressUntil(joinDisplay, *joinWindow, 400, 185, promptShown)) << joiner.report();
-    ASSERT_TRUE(joinDisplay.type("127.0.0.1"));
-    ASSERT_TRUE(joinDisplay.key("Return"));
-    ASSERT_TRUE(hostWindow->captureUntil(canvasShown, 10s).has_value()) << host.report();
-    ASSERT_TRUE(joinWindow->captureUntil(canvasShown, 10s).has_value()) << joiner.report();
+    ASSERT_NO_FATAL_FAILURE(pair.link());
 
     // The friend's pointer at (350, 450) shows on the host as the pointer image at
     // (W / 2 + 350, 450); without the picture nothing at all is drawn there.
-    joinWindow->moveMouse(350, 450);
-    const auto pointed = hostWindow->captureUntil(
+    pair.join().window()->moveMouse(350, 450);
+    const auto pointed = host.window()->captureUntil(
         [](const Screenshot& shot) { return inkIn(shot, 750, 450, 761, 461) > 5; }, 10s);
     ASSERT_TRUE(pointed.has_value());
     pointed->savePng(artifactDir() / "host-friend-pointer.png");
-    EXPECT_GT(inkIn(*pointed, 750, 450, 761, 461), 5) << "no friend pointer\n" << host.report();
+    EXPECT_GT(inkIn(*pointed, 750, 450, 761, 461), 5)
+        << "no friend pointer\n" << host.program().report();
 
     // The settings file stays in the working folder, and nothing else was put there.
-    EXPECT_EQ(fileText(hostFolder / "QuilloConfig.cfg"), "0");
-    EXPECT_FALSE(fs::exists(hostFolder / "cursor.bmp"));
+    EXPECT_EQ(fileText(host.folder() / "QuilloConfig.cfg"), "0");
+    EXPECT_FALSE(fs::exists(host.folder() / "cursor.bmp"));
 }
 
 TEST(InstalledProgram, MenuEntryKeepsTheSettingsFileInTheUsersOwnFolder) {

@@ -8,19 +8,27 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
-#include <memory>
+#include <optional>
+#include <thread>
 
-#include "../support/drawing_port_turn.h"
-#include "quillo_session.h"
+#include "linked_pair.h"
 
 using namespace e2e;
-using namespace session;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr int drawingPort = 46697;
+
+// Seconds from `since` until the window shows the ending screen (at most `timeout`); -1 when
+// it did not.
+double secondsUntilEnding(const Window& window, Clock::time_point since, Duration timeout) {
+    const auto shot = window.captureUntil(endingShown, timeout);
+    if (!shot || !endingShown(*shot)) return -1;
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 // Holds the left button and moves to and fro until told to stop, as a hand drawing does.
 class Drawing {
@@ -49,69 +57,53 @@ private:
 
 class LinkedPeers : public ::testing::Test {
 protected:
-    DrawingPortTurn turn;
-    Display hostDisplay{800, 600};
-    Display joinDisplay{800, 600};
-    std::unique_ptr<Program> hostProgram;
-    std::unique_ptr<Program> joinProgram;
-    std::optional<Window> hostWindow;
-    std::optional<Window> joinWindow;
+    void SetUp() override { SKIP_WITHOUT_OWN_NETWORK(); }
 
     // Both copies on the shared canvas.
     void link() {
-        ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
-        ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
-        hostProgram = std::make_unique<Program>(hostDisplay, std::vector<std::string>{QUILLO_PATH},
-                                                workDirectory("host"), std::vector<std::string>{},
-                                                "host");
-        joinProgram = std::make_unique<Program>(joinDisplay, std::vector<std::string>{QUILLO_PATH},
-                                                workDirectory("join"), std::vector<std::string>{},
-                                                "join");
-        hostWindow = toMenu(*hostProgram);
-        joinWindow = toMenu(*joinProgram);
-        ASSERT_TRUE(hostWindow.has_value()) << hostProgram->report();
-        ASSERT_TRUE(joinWindow.has_value()) << joinProgram->report();
-        ASSERT_TRUE(host(hostDisplay, *hostWindow)) << hostProgram->report();
-        ASSERT_TRUE(join(joinDisplay, *joinWindow)) << joinProgram->report();
-        ASSERT_TRUE(canvasUp(*hostWindow)) << hostProgram->report();
-        ASSERT_TRUE(canvasUp(*joinWindow)) << joinProgram->report();
+        pair.emplace(linuxCopy("host"), linuxCopy("join"));
+        ASSERT_NO_FATAL_FAILURE(pair->link());
     }
+    Running& host() { return pair->host(); }
+    Running& join() { return pair->join(); }
+
+    std::optional<LinkedPair> pair;
 };
 
 TEST_F(LinkedPeers, PeerKilledWhileBothDrawIsShownGoneWithinASecond) {
     link();
     if (HasFatalFailure()) return;
-    Drawing hostHand(hostDisplay, *hostWindow, 100, 150, 300, 250);
-    Drawing joinHand(joinDisplay, *joinWindow, 150, 100, 250, 300);
+    Drawing hostHand(host().display(), *host().window(), 100, 150, 300, 250);
+    Drawing joinHand(join().display(), *join().window(), 150, 100, 250, 300);
     std::this_thread::sleep_for(500ms);
 
     const auto killed = Clock::now();
-    ::kill(joinProgram->pid(), SIGKILL);
-    const double seconds = secondsUntilEnding(*hostWindow, killed, 5s);
+    ::kill(join().program().pid(), SIGKILL);
+    const double seconds = secondsUntilEnding(*host().window(), killed, 5s);
     hostHand.finish();
     joinHand.finish();
     std::printf("fault: peer killed with SIGKILL, shown gone after %.2f s\n", seconds);
-    EXPECT_GE(seconds, 0) << "never shown gone\n" << hostProgram->report();
+    EXPECT_GE(seconds, 0) << "never shown gone\n" << host().program().report();
     EXPECT_LT(seconds, 1.0);
 
-    hostWindow->sendKey("space");
-    EXPECT_EQ(hostProgram->waitForExit(10s), exitedWith(0)) << hostProgram->report();
+    host().window()->sendKey("space");
+    EXPECT_EQ(host().program().waitForExit(10s), exitedWith(0)) << host().program().report();
 }
 
 TEST_F(LinkedPeers, PeerStoppedIsShownGoneOnceTheSilenceBoundPasses) {
     link();
     if (HasFatalFailure()) return;
     const auto stopped = Clock::now();
-    ::kill(joinProgram->pid(), SIGSTOP);
-    const double seconds = secondsUntilEnding(*hostWindow, stopped, 20s);
+    ::kill(join().program().pid(), SIGSTOP);
+    const double seconds = secondsUntilEnding(*host().window(), stopped, 20s);
     std::printf("fault: peer stopped with SIGSTOP, shown gone after %.2f s\n", seconds);
-    EXPECT_GE(seconds, 9.0) << hostProgram->report();
+    EXPECT_GE(seconds, 9.0) << host().program().report();
     EXPECT_LT(seconds, 12.0);
 
     // A signal now, while the ending screen waits for a key, ends it too, with status 0.
-    ::kill(hostProgram->pid(), SIGTERM);
-    EXPECT_EQ(hostProgram->waitForExit(10s), exitedWith(0)) << hostProgram->report();
-    ::kill(joinProgram->pid(), SIGCONT);
+    ::kill(host().program().pid(), SIGTERM);
+    EXPECT_EQ(host().program().waitForExit(10s), exitedWith(0)) << host().program().report();
+    ::kill(join().program().pid(), SIGCONT);
 }
 
 class SignalledPeer : public LinkedPeers, public ::testing::WithParamInterface<int> {};
@@ -119,24 +111,24 @@ class SignalledPeer : public LinkedPeers, public ::testing::WithParamInterface<i
 TEST_P(SignalledPeer, EndsAsExitEnds) {
     link();
     if (HasFatalFailure()) return;
-    Drawing joinHand(joinDisplay, *joinWindow, 150, 100, 250, 300);
+    Drawing joinHand(join().display(), *join().window(), 150, 100, 250, 300);
     std::this_thread::sleep_for(300ms);
 
     const auto signalled = Clock::now();
-    ::kill(hostProgram->pid(), GetParam());
-    const auto status = hostProgram->waitForExit(10s);
+    ::kill(host().program().pid(), GetParam());
+    const auto status = host().program().waitForExit(10s);
     const double exitSeconds = std::chrono::duration<double>(Clock::now() - signalled).count();
-    const double seconds = secondsUntilEnding(*joinWindow, signalled, 5s);
+    const double seconds = secondsUntilEnding(*join().window(), signalled, 5s);
     joinHand.finish();
     std::printf("fault: %s during the shared canvas: exit %s after %.2f s, peer told after %.2f s\n",
                 strsignal(GetParam()), status ? describe(*status).c_str() : "none", exitSeconds,
                 seconds);
-    EXPECT_EQ(status, exitedWith(0)) << hostProgram->report();
-    EXPECT_GE(seconds, 0) << joinProgram->report();
+    EXPECT_EQ(status, exitedWith(0)) << host().program().report();
+    EXPECT_GE(seconds, 0) << join().program().report();
     EXPECT_LT(seconds, 1.0);
 
-    joinWindow->sendKey("space");
-    EXPECT_EQ(joinProgram->waitForExit(10s), exitedWith(0)) << joinProgram->report();
+    join().window()->sendKey("space");
+    EXPECT_EQ(join().program().waitForExit(10s), exitedWith(0)) << join().program().report();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalledPeer, ::testing::Values(SIGTERM, SIGINT),
@@ -148,26 +140,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalledPeer, ::testing::Values(SIGTERM, SIGI
 
 class ScriptedPeer : public ::testing::Test {
 protected:
-    DrawingPortTurn turn;
-    Display display{800, 600};
-    std::unique_ptr<Program> program;
-    std::optional<Window> window;
+    void SetUp() override { SKIP_WITHOUT_OWN_NETWORK(); }
 
     void toMenu() {
-        ASSERT_TRUE(display.ok()) << display.error();
-        program = std::make_unique<Program>(display, std::vector<std::string>{QUILLO_PATH},
-                                            workDirectory("quillo"));
-        window = session::toMenu(*program);
-        ASSERT_TRUE(window.has_value()) << program->report();
+        quillo.emplace(linuxCopy("quillo"));
+        ASSERT_NO_FATAL_FAILURE(quillo->toMenu());
     }
 
     // The ending screen, then a key ends the run with status 0.
     void expectShownGoneAndEnds() {
-        const double seconds = secondsUntilEnding(*window, Clock::now(), 5s);
-        EXPECT_GE(seconds, 0) << program->report();
-        window->sendKey("space");
-        EXPECT_EQ(program->waitForExit(10s), exitedWith(0)) << program->report();
+        const double seconds = secondsUntilEnding(*quillo->window(), Clock::now(), 5s);
+        EXPECT_GE(seconds, 0) << quillo->program().report();
+        quillo->window()->sendKey("space");
+        EXPECT_EQ(quillo->program().waitForExit(10s), exitedWith(0)) << quillo->program().report();
     }
+
+    std::optional<Running> quillo;
 };
 
 sockaddr_in loopbackDrawingPort() {
@@ -189,7 +177,7 @@ class HostWaitFaults : public ScriptedPeer, public ::testing::WithParamInterface
 TEST_P(HostWaitFaults, ConnectionClosedIsShownGone) {
     toMenu();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(host(display, *window)) << program->report();
+    ASSERT_NO_FATAL_FAILURE(quillo->hosts());
 
     const int peer = socket(AF_INET, SOCK_STREAM, 0);
     const sockaddr_in address = loopbackDrawingPort();
@@ -222,7 +210,7 @@ TEST_F(ScriptedPeer, HostClosingRightAfterTheJoinerConnectsIsShownGone) {
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
     ASSERT_EQ(listen(listener, 1), 0);
 
-    ASSERT_TRUE(join(display, *window)) << program->report();
+    ASSERT_NO_FATAL_FAILURE(quillo->joins());
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
     close(peer);
@@ -232,13 +220,11 @@ TEST_F(ScriptedPeer, HostClosingRightAfterTheJoinerConnectsIsShownGone) {
 
 // Needs no port: the menu is as far as it goes.
 TEST(SignalOutsideTheSharedCanvas, StillEndsTheProgramAtOnce) {
-    Display display(800, 600);
-    ASSERT_TRUE(display.ok()) << display.error();
-    Program program(display, {QUILLO_PATH}, workDirectory("quillo"));
-    ASSERT_TRUE(session::toMenu(program).has_value()) << program.report();
-    ::kill(program.pid(), SIGTERM);
-    const auto status = program.waitForExit(5s);
-    ASSERT_TRUE(status.has_value()) << program.report();
+    Running quillo(linuxCopy("quillo"));
+    ASSERT_NO_FATAL_FAILURE(quillo.toMenu());
+    ::kill(quillo.program().pid(), SIGTERM);
+    const auto status = quillo.program().waitForExit(5s);
+    ASSERT_TRUE(status.has_value()) << quillo.program().report();
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, SIGTERM);
 }

@@ -1,17 +1,15 @@
-// What the fault and bad-file tests need to drive the real program through its screens: its
-// working folder, how each screen looks, getting to the menu, hosting and joining.
+// What the bad-file tests need to drive the real program through its screens: its working
+// folder, how each screen looks, and getting to the menu.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "harness.h"
+#include "linked_pair.h"
 #include "quillo_screens.h"
 
 namespace session {
@@ -24,13 +22,7 @@ using namespace e2e::screens;
 // A working folder of its own under the test's artifacts, with the settings file (windowed)
 // and both pictures, as the build writes them.
 inline std::filesystem::path workDirectory(const std::string& name) {
-    const std::filesystem::path dir = artifactDir() / name;
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir / "QuilloConfig.cfg") << "0";
-    for (const char* picture : {"cursor.bmp", "config.sys"})
-        std::filesystem::copy_file(std::filesystem::path(PICTURE_DIR) / picture, dir / picture,
-                                   std::filesystem::copy_options::overwrite_existing);
-    return dir;
+    return workFolder(Copy{name, {}, false, PICTURE_DIR});
 }
 
 // The program's window once its menu shows (Escape hurries the splash); nullopt otherwise.
@@ -41,31 +33,6 @@ inline std::optional<Window> toMenu(Program& program) {
     const auto menu = window->captureUntil(menuShown, 20s);
     if (!menu || !menuShown(*menu)) return std::nullopt;
     return window;
-}
-
-// From the menu: "Server", until the waiting text shows.
-inline bool host(const Display& display, const Window& window) {
-    return pressUntil(display, window, 400, 125, waitingTextShown);
-}
-
-// From the menu: "Client", then 127.0.0.1 typed at the prompt.
-inline bool join(const Display& display, const Window& window) {
-    if (!pressUntil(display, window, 400, 185, promptShown)) return false;
-    return display.type("127.0.0.1") && display.key("Return");
-}
-
-inline bool canvasUp(const Window& window) {
-    const auto shot = window.captureUntil(canvasShown, 10s);
-    return shot && canvasShown(*shot);
-}
-
-// Seconds from `since` until the window shows the ending screen (at most `timeout`); -1 when
-// it did not.
-inline double secondsUntilEnding(const Window& window, std::chrono::steady_clock::time_point since,
-                                 Duration timeout) {
-    const auto shot = window.captureUntil(endingShown, timeout);
-    if (!shot || !endingShown(*shot)) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
 }  // namespace session

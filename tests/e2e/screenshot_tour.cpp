@@ -11,12 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
-#include "quillo_screens.h"
+#include "linked_pair.h"
 
 using namespace e2e;
-using namespace e2e::screens;
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,12 +24,6 @@ using Path = std::vector<std::pair<int, int>>;
 fs::path outputFolder() {
     const char* named = std::getenv("QUILLO_SCREENSHOT_DIR");
     const fs::path folder = named != nullptr && *named != '\0' ? fs::path(named) : artifactDir();
-    fs::create_directories(folder);
-    return folder;
-}
-
-fs::path emptyFolder(const std::string& name) {
-    const fs::path folder = artifactDir() / name;
     fs::create_directories(folder);
     return folder;
 }
@@ -80,16 +72,16 @@ Path circle(int cx, int cy, int radius, int points = 24) {
 }
 
 TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
+    SKIP_WITHOUT_OWN_NETWORK();
     const fs::path out = outputFolder();
-    const DrawingPortTurn turn;
-    Display hostDisplay(800, 600);
-    Display joinDisplay(800, 600);
-    ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
-    ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
     // Empty folders: the copies find their pictures beside the executable.
-    Program host(hostDisplay, {QUILLO_PATH}, emptyFolder("host"), {}, "host");
-    const auto hostWindow = host.findWindow();
-    ASSERT_TRUE(hostWindow.has_value()) << host.report();
+    LinkedPair pair(Copy{"host", QUILLO_PATH}, Copy{"join", QUILLO_PATH});
+    ASSERT_NO_FATAL_FAILURE(pair.showWindows());
+    const Display& hostDisplay = pair.host().display();
+    const Display& joinDisplay = pair.join().display();
+    const auto& hostWindow = pair.host().window();
+    const auto& joinWindow = pair.join().window();
+    Program& host = pair.host().program();
     hostWindow->moveMouse(799, 0);
 
     const auto splash = hostWindow->captureUntil(splashTyped, 20s);
@@ -108,18 +100,8 @@ TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
     ASSERT_TRUE(options->savePng(out / "options.png"));
     ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 425, 510, menuShown));  // "Cancel"
 
-    // The friend starts now, hurries the splash, and joins the host.
-    Program joiner(joinDisplay, {QUILLO_PATH}, emptyFolder("join"), {}, "join");
-    const auto joinWindow = joiner.findWindow();
-    ASSERT_TRUE(joinWindow.has_value()) << joiner.report();
-    joinWindow->sendKey("Escape");
-    ASSERT_TRUE(joinWindow->captureUntil(menuShown, 20s).has_value()) << joiner.report();
-    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 125, waitingTextShown)) << host.report();
-    ASSERT_TRUE(pressUntil(joinDisplay, *joinWindow, 400, 185, promptShown)) << joiner.report();
-    ASSERT_TRUE(joinDisplay.type("127.0.0.1"));
-    ASSERT_TRUE(joinDisplay.key("Return"));
-    ASSERT_TRUE(hostWindow->captureUntil(canvasShown, 10s).has_value()) << host.report();
-    ASSERT_TRUE(joinWindow->captureUntil(canvasShown, 10s).has_value()) << joiner.report();
+    // The friend hurries its splash (Escape does nothing on the host's menu), and joins.
+    ASSERT_NO_FATAL_FAILURE(pair.link());
 
     // The host draws a house under a sun; the friend, at the same time, a flower.
     std::thread hostHand([&] {

@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
-#include "port_peers.h"
+#include "linked_pair.h"
 
 using namespace e2e;
 
@@ -47,11 +46,11 @@ TEST(ShortClicksOnTheCanvas, PlusMinusPaletteAndExitEachTakeATap) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
-    LinkedPeers peers;
-    ASSERT_TRUE(peers.ok()) << peers.failure;
-    const Display& display = peers.joinDisplay;
-    const Window& window = *peers.join.window;
+    SKIP_WITHOUT_OWN_NETWORK();
+    LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
+    ASSERT_NO_FATAL_FAILURE(pair.link());
+    const Display& display = pair.join().display();
+    const Window& window = *pair.join().window();
     const Pixel white{255, 255, 255};
 
     // Radius 1 to start with: the outline is 2 pixels wide, and each step of 0.5 adds one.
@@ -88,8 +87,9 @@ TEST(ShortClicksOnTheCanvas, PlusMinusPaletteAndExitEachTakeATap) {
 
     // "Exit": this side ends, the other shows the ending screen.
     ASSERT_TRUE(tapAt(display, window, 750, 550));
-    EXPECT_EQ(peers.join.program->waitForExit(5s), exitedWith(0)) << peers.join.program->report();
-    EXPECT_TRUE(comesToShow(*peers.host.window, endingShown)) << peers.host.program->report();
+    Program& joiner = pair.join().program();
+    EXPECT_EQ(joiner.waitForExit(5s), exitedWith(0)) << joiner.report();
+    EXPECT_TRUE(comesToShow(*pair.host().window(), endingShown)) << pair.host().program().report();
 #endif
 }
 
@@ -99,21 +99,20 @@ TEST(ShortClicksOnTheCanvas, ExitTakesATapOnEitherSide) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
+    SKIP_WITHOUT_OWN_NETWORK();
     constexpr int kLinks = 4;
     int left = 0;
     for (int link = 0; link < kLinks; ++link) {
         SCOPED_TRACE("link " + std::to_string(link));
-        LinkedPeers peers;
-        ASSERT_TRUE(peers.ok()) << peers.failure;
+        LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
+        ASSERT_NO_FATAL_FAILURE(pair.link());
         const bool hostTaps = link % 2 == 0;
-        ProgramAtMenu& tapping = hostTaps ? peers.host : peers.join;
-        ProgramAtMenu& other = hostTaps ? peers.join : peers.host;
-        ASSERT_TRUE(tapAt(hostTaps ? peers.hostDisplay : peers.joinDisplay, *tapping.window, 750,
-                          550));
-        const auto status = tapping.program->waitForExit(5s);
-        if (status == exitedWith(0) && comesToShow(*other.window, endingShown)) ++left;
-        EXPECT_EQ(status, exitedWith(0)) << tapping.program->report();
+        Running& tapping = hostTaps ? pair.host() : pair.join();
+        Running& other = hostTaps ? pair.join() : pair.host();
+        ASSERT_TRUE(tapAt(tapping.display(), *tapping.window(), 750, 550));
+        const auto status = tapping.program().waitForExit(5s);
+        if (status == exitedWith(0) && comesToShow(*other.window(), endingShown)) ++left;
+        EXPECT_EQ(status, exitedWith(0)) << tapping.program().report();
     }
     std::printf("\"Exit\": a tap left %d of %d times\n", left, kLinks);
     EXPECT_EQ(left, kLinks);

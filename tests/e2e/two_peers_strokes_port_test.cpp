@@ -9,12 +9,11 @@
 #include <cstdio>
 #include <thread>
 
-#include "../support/drawing_port_turn.h"
-#include "two_peers.h"
+#include "linked_pair.h"
 
 namespace {
 
-using namespace twopeers;
+using namespace e2e;
 
 std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folder) {
     std::vector<std::filesystem::path> found;
@@ -74,33 +73,19 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
 #ifndef QUILLO_PATH
     GTEST_SKIP() << "the program was not built";
 #else
-    const DrawingPortTurn turn;
-    Display hostDisplay(800, 600);
-    Display joinDisplay(800, 600);
-    ASSERT_TRUE(hostDisplay.ok()) << hostDisplay.error();
-    ASSERT_TRUE(joinDisplay.ok()) << joinDisplay.error();
-    const auto hostDir = workDirectory("host");
-    const auto joinDir = workDirectory("join");
-    Program host(hostDisplay, {QUILLO_PATH}, hostDir, peerEnvironment(hostDir), "host");
-    Program joiner(joinDisplay, {QUILLO_PATH}, joinDir, peerEnvironment(joinDir), "join");
-    const auto hostWindow = host.findWindow();
-    const auto joinWindow = joiner.findWindow();
-    ASSERT_TRUE(hostWindow && joinWindow) << host.report() << joiner.report();
-    hostWindow->sendKey("Escape");
-    joinWindow->sendKey("Escape");
-    ASSERT_TRUE(hostWindow->captureUntil(menuShown, 20s).has_value());
-    ASSERT_TRUE(joinWindow->captureUntil(menuShown, 20s).has_value());
-    ASSERT_TRUE(pressUntil(hostDisplay, *hostWindow, 400, 125, waitingTextShown, "host-waiting"))
-        << host.report();
+    SKIP_WITHOUT_OWN_NETWORK();
+    LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    const Display& hostDisplay = pair.host().display();
+    const auto& hostWindow = pair.host().window();
+    const auto& joinWindow = pair.join().window();
+    Program& host = pair.host().program();
+    Program& joiner = pair.join().program();
     // Below the waiting text: the addresses, the port and "Escape cancels".
     const auto waiting = hostWindow->capture();
     ASSERT_TRUE(waiting.has_value());
     EXPECT_GT(waiting->count(100, 345, 700, 480, green, 30), 300);
-    ASSERT_TRUE(pressUntil(joinDisplay, *joinWindow, 400, 185, promptShown, "join-prompt"));
-    ASSERT_TRUE(joinDisplay.type("127.0.0.1"));
-    ASSERT_TRUE(joinDisplay.key("Return"));
-    ASSERT_TRUE(hostWindow->captureUntil(canvasShown, 10s).has_value()) << host.report();
-    ASSERT_TRUE(joinWindow->captureUntil(canvasShown, 10s).has_value()) << joiner.report();
+    ASSERT_NO_FATAL_FAILURE(pair.link());
     joinWindow->moveMouse(500, 560);
 
     // The stroke table: a 330-pixel line at each pointer speed, on the host.
@@ -172,7 +157,7 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     ASSERT_TRUE(noticeShot.has_value());
     noticeShot->savePng(artifactDir() / "host-saved-notice.png");
     EXPECT_GT(noticeShot->count(405, 505, 645, 560, green, 30), 50);
-    const auto saved = picturesIn(hostDir / "Pictures" / "Quillo");
+    const auto saved = picturesIn(pair.host().picturesFolder() / "Quillo");
     ASSERT_EQ(saved.size(), 1u);
     const Screenshot picture = readPng(saved[0]);
     ASSERT_EQ(picture.width(), 800);
@@ -192,13 +177,13 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     hostDisplay.mouseDown();
     EXPECT_EQ(host.waitForExit(10s), exitedWith(0)) << host.report();
     hostDisplay.mouseUp();
-    EXPECT_EQ(picturesIn(hostDir / "Pictures" / "Quillo").size(), 2u);
+    EXPECT_EQ(picturesIn(pair.host().picturesFolder() / "Quillo").size(), 2u);
     const auto ending = joinWindow->captureUntil(endingShown, 10s);
     ASSERT_TRUE(ending.has_value());
     ending->savePng(artifactDir() / "join-ending.png");
     EXPECT_TRUE(endingShown(*ending));
     EXPECT_GT(ending->count(20, 335, 780, 380, green, 30), 100);  // the saved line
-    const auto joinSaved = picturesIn(joinDir / "Pictures" / "Quillo");
+    const auto joinSaved = picturesIn(pair.join().picturesFolder() / "Quillo");
     ASSERT_EQ(joinSaved.size(), 1u);
     std::filesystem::copy_file(joinSaved[0], artifactDir() / "join-saved-picture.png",
                                std::filesystem::copy_options::overwrite_existing);

@@ -2,7 +2,8 @@
 // joins, then the other way round; and a Windows copy that joins where nobody hosts shows
 // Windows' own error number. Run by scripts/test-windows.sh, which names the Windows build in
 // QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
-// (QUILLO_OWN_NETWORK=1); without a Windows build the tests skip.
+// (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one); without a Windows build the
+// tests skip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "../support/drawing_port_turn.h"
 #include "harness.h"
 #include "two_peers_scenario.h"
 
@@ -28,48 +28,33 @@ std::optional<std::filesystem::path> windowsExe() {
 Copy windowsCopy(const std::string& name) {
     const std::filesystem::path exe = *windowsExe();
     const char* pictures = std::getenv("QUILLO_WINDOWS_PICTURES");
-    return Copy{name, true, exe, pictures != nullptr ? pictures : exe.parent_path()};
-}
-
-Copy linuxCopy(const std::string& name) { return Copy{name, false, QUILLO_PATH, PICTURE_DIR}; }
-
-// In a network namespace of its own the drawing port is this run's alone; otherwise take
-// turns with the other runs on this machine.
-std::optional<DrawingPortTurn> drawingPortTurn() {
-    const char* own = std::getenv("QUILLO_OWN_NETWORK");
-    if (own != nullptr && std::string(own) == "1") return std::nullopt;
-    return std::make_optional<DrawingPortTurn>();
+    return Copy{name, exe, true, pictures != nullptr ? pictures : exe.parent_path()};
 }
 
 #define SKIP_WITHOUT_WINDOWS_BUILD()                                                   \
     if (!windowsExe()) GTEST_SKIP() << "no Windows build named in QUILLO_WINDOWS_EXE " \
-                                       "(scripts/test-windows.sh names one)"
+                                       "(scripts/test-windows.sh names one)";          \
+    SKIP_WITHOUT_OWN_NETWORK()
 
 TEST(WindowsWithLinux, WindowsHostsLinuxJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     drawTogetherPickAColourAndLeave(windowsCopy("host"), linuxCopy("join"));
 }
 
 TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
 }
 
 // Windows' own number for a refused connection, in Windows' own box, and the step's status.
 TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatusThree) {
     SKIP_WITHOUT_WINDOWS_BUILD();
-    const auto turn = drawingPortTurn();
     // Wine traces the text of every window it makes (+win), the box's text among them.
     Copy copy = windowsCopy("join");
     copy.environment.push_back("WINEDEBUG=+win");
     Running join(copy);
-    ASSERT_TRUE(join.display().ok()) << join.display().error();
-    ASSERT_NO_FATAL_FAILURE(reachMenu(join));
-    ASSERT_TRUE(pressUntil(join, 400, 185, promptShown, "join-prompt")) << join.program().report();
-    ASSERT_TRUE(join.type("127.0.0.1"));
-    ASSERT_TRUE(join.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(join.toMenu());
+    ASSERT_NO_FATAL_FAILURE(join.joins());
 
     const std::vector<Window> boxes = join.display().findWindowsTitled("Error", 20s);
     ASSERT_EQ(boxes.size(), 1u) << join.program().report();

@@ -1,6 +1,7 @@
-// Hosting and joining on loopback, port 46697. A failed step ends the process, so those cases
-// run in a child (death tests); the headless message box writes "Error: <text>" to standard
-// error, which the child's output is matched against.
+// Hosting and joining on loopback, port 46697, each case in a network namespace of its own
+// (the program's main makes it). A failed step ends the process, so those cases run in a child
+// (death tests); the headless message box writes "Error: <text>" to standard error, which the
+// child's output is matched against.
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sched.h>
@@ -11,7 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <thread>
 
 #include "support/pictures_sandbox.h"
@@ -25,8 +25,8 @@
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
-#include "support/drawing_port_turn.h"
 #include "support/loopback_sockets.h"
+#include "support/own_network.h"
 
 // Death tests on Windows know only gtest's simple expressions.
 #if GTEST_USES_SIMPLE_RE
@@ -135,13 +135,9 @@ bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(
 class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (!inDeathTestChild()) turn.emplace();  // a death test's parent holds the turn
-        testsupport::sandboxPictures();           // a linked run saves its picture there
+        SKIP_WITHOUT_OWN_NETWORK();
+        testsupport::sandboxPictures();  // a linked run saves its picture there
     }
-    void TearDown() override { turn.reset(); }
-
-private:
-    std::optional<DrawingPortTurn> turn;
 };
 
 class ConnectionSetupDeathTest : public DrawingPortTest {};
@@ -185,7 +181,7 @@ class UnansweredHost : public DrawingPortTest {
 protected:
     void SetUp() override {
         DrawingPortTest::SetUp();
-        if (inDeathTestChild()) return;
+        if (IsSkipped() || inDeathTestChild()) return;
         listener = listenOnDrawingPort(0, true, "127.0.0.1");
         ASSERT_NE(listener, INVALID_SOCKET);
         int error = 0;

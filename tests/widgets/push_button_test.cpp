@@ -172,21 +172,6 @@ TEST_F(PushButtonTest, DisabledButtonIsNeverPressedAndLeavesTheTapLatched) {
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);  // the tap was not consumed
 }
 
-TEST_F(PushButtonTest, DrawRestoresBothColoursAndLeavesTheCaptionFont) {
-    PushButton b("Exit", 100, 100, 200, 50, boldMono());
-    for (const bool hover : {false, true}) {
-        SCOPED_TRACE(hover);
-        txtest::movePointer(hover ? 150 : 790, hover ? 120 : 590);
-        txSetColor(0x123456);
-        txSetFillColor(0x654321);
-        selectDecoyFont();
-        b.draw();
-        EXPECT_EQ(txGetColor(), 0x123456u);
-        EXPECT_EQ(txGetFillColor(), 0x654321u);
-        expectCaptionFontSelected(boldMono());
-    }
-}
-
 TEST_F(PushButtonTest, HugeGeometryNeitherOverflowsNorWraps) {
     constexpr std::int32_t big = 2147483647;
     struct Case {

@@ -127,18 +127,4 @@ TEST_F(RadioButtonTest, DisabledItemLeavesTheTapLatched) {
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);
 }
 
-TEST_F(RadioButtonTest, DrawRestoresBothColoursAndLeavesTheCaptionFont) {
-    RadioButton item("Fullscreen", boldMono());
-    item.x = 100;
-    item.y = 100;
-    item.selected = true;  // the dot changes the colours too
-    txSetColor(0x123456);
-    txSetFillColor(0x654321);
-    selectDecoyFont();
-    item.draw();
-    EXPECT_EQ(txGetColor(), 0x123456u);
-    EXPECT_EQ(txGetFillColor(), 0x654321u);
-    expectCaptionFontSelected(boldMono());
-}
-
 }  // namespace

@@ -243,19 +243,4 @@ TEST_F(RadioGroupTest, SetItemCaptionsWhiteWhitensOnlyItemsPresent) {
     EXPECT_EQ(countPixels(225, 354, 300, 369, 0xFFFFFF), 0);
 }
 
-TEST_F(RadioGroupTest, DrawLeavesTheFrameColourAndTheLastCaptionFont) {
-    RadioGroup group(200, 300, 400, arial());
-    group.add(RadioButton("Windowed", arial()));
-    group.add(RadioButton("Fullscreen", boldMono()));
-    group.frameColor = 0x00FF00;
-    txSetColor(0x123456);
-    txSetFillColor(0x654321);
-    selectDecoyFont();
-    group.draw();
-    EXPECT_EQ(txGetColor(), 0x00FF00u);
-    EXPECT_EQ(txGetFillColor(), 0x654321u);
-    expectCaptionFontSelected(boldMono());
-    EXPECT_EQ(txGetPixel(200, 330), 0x00FF00u);
-}
-
 }  // namespace

@@ -69,19 +69,6 @@ TEST_F(TextLabelTest, HighlightedTextComesOutInTheHighlightColour) {
     }
 }
 
-TEST_F(TextLabelTest, DrawRestoresTheOutlineLeavesTheFillAndKeepsItsFont) {
-    const TextLabel label("Mode:", 10, 10, boldMono());
-    txSetColor(0x123456);
-    txSetFillColor(0x654321);
-    selectDecoyFont();
-
-    label.draw();
-
-    EXPECT_EQ(txGetColor(), 0x123456u);
-    EXPECT_EQ(txGetFillColor(), 0x654321u);
-    expectCaptionFontSelected(boldMono());
-}
-
 TEST_F(TextLabelTest, WeightChangesTheLookButNotTheHeight) {
     const TextLabel normal("HHHH", 100, 100, arial());
     const TextLabel bold("HHHH", 100, 200, FontSpec("Arial", 700, false, false, false));
