@@ -10,8 +10,8 @@
 using namespace canvasframe;
 
 bool canvasStrokeJoins(const StrokeState& previous, const StrokeState& current) {
-    const bool onCanvas = previous.x >= 0 && previous.y >= 0 && previous.x < width() &&
-                          previous.y < height();
+    const bool onCanvas =
+        previous.x >= 0 && previous.y >= 0 && previous.x < width() && previous.y < height();
     return previous.down && current.down && previous.color == current.color &&
            previous.radius == current.radius && onCanvas;
 }
@@ -28,8 +28,7 @@ PushButton barButton(const char* text, const TxBox& place) {
 CanvasButtons::CanvasButtons() : CanvasButtons(CanvasLayout::ofCanvas()) {}
 
 CanvasButtons::CanvasButtons(const CanvasLayout& layout)
-    : exit(barButton("Exit", layout.exitButton)),
-      plus(barButton("+", layout.plusButton)),
+    : exit(barButton("Exit", layout.exitButton)), plus(barButton("+", layout.plusButton)),
       minus(barButton("-", layout.minusButton)) {}
 
 namespace {

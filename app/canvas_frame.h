@@ -89,8 +89,7 @@ struct CanvasButtons {
 // kept in their panes, the pointer images, the ring, separators, headings, the bottom bar with
 // its palette, the notice and the buttons. Leaves the outline and fill colours as the last
 // button drew them.
-void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane,
-                     CanvasButtons& buttons);
+void drawCanvasFrame(const CanvasScene& scene, HDC ownPane, HDC friendPane, CanvasButtons& buttons);
 
 // The frame drawCanvasFrame draws, the same pixels on the canvas and in both panes, drawn only
 // inside `damage` (damageCount boxes as txClipCanvas takes them; null: the whole canvas) as

@@ -95,8 +95,9 @@ int mergeNearbyBoxes(TxBox* boxes, int count, const TxBox& canvas) {
         merged = false;
         for (int i = 0; i < kept && !merged; ++i) {
             for (int j = i + 1; j < kept && !merged; ++j) {
-                const TxBox both{std::min(boxes[i].x0, boxes[j].x0), std::min(boxes[i].y0, boxes[j].y0),
-                                 std::max(boxes[i].x1, boxes[j].x1), std::max(boxes[i].y1, boxes[j].y1)};
+                const TxBox both{
+                    std::min(boxes[i].x0, boxes[j].x0), std::min(boxes[i].y0, boxes[j].y0),
+                    std::max(boxes[i].x1, boxes[j].x1), std::max(boxes[i].y1, boxes[j].y1)};
                 if (areaOf(both) > areaOf(boxes[i]) + areaOf(boxes[j]) + spareArea) continue;
                 boxes[i] = both;
                 boxes[j] = boxes[--kept];

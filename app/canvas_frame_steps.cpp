@@ -96,7 +96,8 @@ namespace {
 double distanceToSegment(double px, double py, double ax, double ay, double dx, double dy) {
     const double lengthSquared = dx * dx + dy * dy;
     double t = 0;
-    if (lengthSquared > 0) t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSquared, 0.0, 1.0);
+    if (lengthSquared > 0)
+        t = std::clamp(((px - ax) * dx + (py - ay) * dy) / lengthSquared, 0.0, 1.0);
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
@@ -104,10 +105,11 @@ double distanceToSegment(double px, double py, double ax, double ay, double dx, 
 
 StrokeReach strokeReach(const StrokeState& previous, const StrokeState& current, double offsetX) {
     StrokeReach reach;
-    if (!current.down || !std::isfinite(current.radius) || current.color == CLR_INVALID) return reach;
+    if (!current.down || !std::isfinite(current.radius) || current.color == CLR_INVALID)
+        return reach;
     const StrokeState& from = canvasStrokeJoins(previous, current) ? previous : current;
-    if (!txStrokeBandShape(offsetX + from.x, from.y, offsetX + current.x, current.y,
-                           current.radius, reach.band))
+    if (!txStrokeBandShape(offsetX + from.x, from.y, offsetX + current.x, current.y, current.radius,
+                           reach.band))
         return reach;
     reach.draws = true;
     // The box around both end dots' boxes, with a pixel to spare.

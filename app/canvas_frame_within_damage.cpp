@@ -127,8 +127,8 @@ void drawOwnSideWithin(DamageRegion& region, const CanvasScene& scene, HDC ownPa
         setColours(scene.ownNow.color);
         // Drawn over the friend pane's place or the bar, it is covered there later.
         const StrokeAreas lasting = ownStrokeAreas(layout);
-        const double waste = areaOnCanvas(own.box, layout) -
-                             areaOf(intersection(own.box, lasting.boxes[0]));
+        const double waste =
+            areaOnCanvas(own.box, layout) - areaOf(intersection(own.box, lasting.boxes[0]));
         drawStrokeWithin(region, waste > spareStrokeArea, lasting, scene.ownBefore, scene.ownNow,
                          0.0);
     }
@@ -142,9 +142,9 @@ void drawOwnSideWithin(DamageRegion& region, const CanvasScene& scene, HDC ownPa
 TxBox drawFriendSideWithin(DamageRegion& region, const CanvasScene& scene, HDC friendPane,
                            const CanvasLayout& layout) {
     const double offsetX = layout.half;
-    const StrokeReach stroke =
-        scene.friendNow.down ? strokeReach(scene.friendBefore, scene.friendNow, offsetX)
-                             : StrokeReach{};
+    const StrokeReach stroke = scene.friendNow.down
+                                   ? strokeReach(scene.friendBefore, scene.friendNow, offsetX)
+                                   : StrokeReach{};
     if (!stroke.covers(layout.friendShown)) showPane(friendPane, layout.friendShown);
     if (!stroke.draws || !region.meets(stroke.box)) return TxBox{0, 0, 0, 0};
     setColours(scene.friendNow.color);
@@ -191,8 +191,8 @@ void leaveStateAsAFrameDoes(const CanvasScene& scene, const CanvasButtons& butto
     txSetColor(scene.notice != nullptr ? textColor : last);
     txSetFillColor(last);
     const FontSpec& font = buttons.minus.caption.font;
-    txSelectFont(font.faceName, TextLabel::textHeight, 0, font.weight, font.italic,
-                 font.underline, font.strikeOut);
+    txSelectFont(font.faceName, TextLabel::textHeight, 0, font.weight, font.italic, font.underline,
+                 font.strikeOut);
 }
 
 // The bar's steps (some thirty kit calls) put pixels only on its rows and the buttons' faces:

@@ -30,33 +30,29 @@ struct CanvasLayout {
     static CanvasLayout ofCanvas() { return CanvasLayout(width(), height()); }
 
     constexpr CanvasLayout(int w, int h)
-        : canvas{0, 0, double(w), double(h)},
-          half(w / 2),
-          separatorY(h - 100),
-          barTop(separatorY + 1),
-          paneWidth(half + 1),
-          paneHeight(separatorY + 1),
-          ownShown{0, 0, double(half - 1), double(separatorY - 1)},
-          ownStored{0, 0, double(half - 1), double(separatorY)},
-          ownLastRow{0, double(separatorY - 1), double(half - 1), double(separatorY)},
+        : canvas{0, 0, double(w), double(h)}, half(w / 2), separatorY(h - 100),
+          barTop(separatorY + 1), paneWidth(half + 1),
+          paneHeight(separatorY + 1), ownShown{0, 0, double(half - 1), double(separatorY - 1)},
+          ownStored{0, 0, double(half - 1), double(separatorY)}, ownLastRow{0,
+                                                                            double(separatorY - 1),
+                                                                            double(half - 1),
+                                                                            double(separatorY)},
           besideSeparator{double(half - 1), 0, double(half), double(separatorY)},
           friendShown{double(half + 1), 0, double(w), double(separatorY)},
           separatorColumn{double(half), 0, double(half + 1), double(barTop)},
           separatorRow{0, double(separatorY), double(w), double(barTop)},
-          aboveBar{0, 0, double(w), double(separatorY)},
-          bar{0, double(barTop), double(w), double(h)},
-          buttonsLeft(w - 150),
-          plusButton{double(buttonsLeft), double(barTop), double(buttonsLeft + 50),
-                     double(barTop + 50)},
+          aboveBar{0, 0, double(w), double(separatorY)}, bar{0, double(barTop), double(w),
+                                                             double(h)},
+          buttonsLeft(w - 150), plusButton{double(buttonsLeft), double(barTop),
+                                           double(buttonsLeft + 50), double(barTop + 50)},
           minusButton{double(buttonsLeft), double(barTop + 50), double(buttonsLeft + 50),
                       double(barTop + 100)},
           exitButton{double(w - 100), double(barTop), double(w), double(barTop + 100)},
           noticeLineY{barTop + 11, barTop + 33},
-          noticeRoom(buttonsLeft - 8 - noticeLeft),
-          noticeArea{double(paletteRight), double(barTop), double(buttonsLeft), double(h)},
+          noticeRoom(buttonsLeft - 8 - noticeLeft), noticeArea{double(paletteRight), double(barTop),
+                                                               double(buttonsLeft), double(h)},
           ownHeadingCentre(w / 4),
-          friendHeadingCentre(w / 4 + half),
-          headings{0, 0, double(w), headingRows} {}
+          friendHeadingCentre(w / 4 + half), headings{0, 0, double(w), headingRows} {}
 
     TxBox canvas;
     // The separator's column; the friend's states are placed this far to the right.

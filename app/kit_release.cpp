@@ -1,7 +1,7 @@
 #include "app/kit_release.h"
 
-#include "kit/tx.h"
 #include "kit/console/win_console.h"
+#include "kit/tx.h"
 #include "platform/win_sync.h"
 
 void releaseKitResources() {

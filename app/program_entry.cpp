@@ -8,9 +8,9 @@
 #include "app/settings_file.h"
 #include "app/shared_canvas_screen.h"
 #include "app/splash_screen.h"
+#include "kit/console/win_console.h"
 #include "kit/files/data_files.h"
 #include "kit/tx.h"
-#include "kit/console/win_console.h"
 #include "link/connection_setup.h"
 
 void promptForAddress(char (&address)[108]) {

@@ -195,7 +195,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         scene.ownPointerImage = appState.fullScreen != 0;
         scene.ringColor = appState.brushColor;
         scene.ringRadius = heldBrushRadius(appState.brushRadius);
-        for (int i = 0; i < 3; ++i) scene.hover[i] = buttons[i].contains(scene.pointerX, scene.pointerY);
+        for (int i = 0; i < 3; ++i)
+            scene.hover[i] = buttons[i].contains(scene.pointerX, scene.pointerY);
         scene.notice = std::chrono::steady_clock::now() < noticeUntil ? &notice : nullptr;
 
         // Without the peer's state the frame is never shown, but the own stroke still goes into

@@ -57,8 +57,7 @@ void drawSeparatorsAndHeadings() {
     const int ownTextWidth = txGetTextExtent("You").cx;
     txTextOut(layout.ownHeadingCentre - ownTextWidth / 2, layout.headingTop, "You");
     const int friendTextWidth = txGetTextExtent("Your  friend").cx;
-    txTextOut(layout.friendHeadingCentre - friendTextWidth / 2, layout.headingTop,
-              "Your  friend");
+    txTextOut(layout.friendHeadingCentre - friendTextWidth / 2, layout.headingTop, "Your  friend");
 }
 
 std::string pictureFileName(const std::tm& when, int attempt) {

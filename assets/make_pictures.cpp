@@ -10,12 +10,12 @@
 // The splash and cursor are uncompressed 24-bit BMP files. Standard C++ only. Exit status 0 when
 // every file was written, 1 otherwise.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,7 +57,9 @@ struct Random {
     }
 };
 
-std::uint8_t toByte(double value) { return std::uint8_t(std::lround(std::clamp(value, 0.0, 255.0))); }
+std::uint8_t toByte(double value) {
+    return std::uint8_t(std::lround(std::clamp(value, 0.0, 255.0)));
+}
 
 void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v));
@@ -119,6 +121,7 @@ bool writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 
 // The pointer arrow, tip at the top-left pixel. 'o' outline, 'w' body, '.' black.
 Picture makeCursor() {
+    // clang-format off
     static const char* const rows[11] = {
         "o..........",
         "oo.........",
@@ -132,6 +135,7 @@ Picture makeCursor() {
         "oo..owo....",
         "o....oo....",
     };
+    // clang-format on
     const Rgb outline{150, 175, 220};
     const Rgb body{255, 255, 255};
     Picture picture(11, 11);
@@ -143,8 +147,9 @@ Picture makeCursor() {
 
 // Height of a mountain ridge at x: a few sine waves plus sharpened peaks.
 double ridge(double x, double base, double amplitude, double phase) {
-    const double waves = 0.50 * std::sin(x * 0.0090 + phase) + 0.30 * std::sin(x * 0.0230 + 2.1 * phase) +
-                         0.15 * std::sin(x * 0.0610 + 0.7 * phase) + 0.05 * std::sin(x * 0.1700 + phase);
+    const double waves =
+        0.50 * std::sin(x * 0.0090 + phase) + 0.30 * std::sin(x * 0.0230 + 2.1 * phase) +
+        0.15 * std::sin(x * 0.0610 + 0.7 * phase) + 0.05 * std::sin(x * 0.1700 + phase);
     const double peaks = 1.0 - std::abs(std::sin(x * 0.0125 + 1.3 * phase));
     return base - amplitude * (0.65 * waves + 0.55 * peaks * peaks);
 }
@@ -160,9 +165,8 @@ Picture makeSplash() {
         Rgb colour;
     };
     const Stop sky[] = {
-        {0, {6, 8, 30}},       {180, {20, 18, 64}},   {330, {42, 26, 92}},
-        {400, {96, 46, 118}},  {450, {178, 84, 112}}, {490, {238, 150, 102}},
-        {600, {250, 190, 130}},
+        {0, {6, 8, 30}},       {180, {20, 18, 64}},    {330, {42, 26, 92}},    {400, {96, 46, 118}},
+        {450, {178, 84, 112}}, {490, {238, 150, 102}}, {600, {250, 190, 130}},
     };
     auto skyAt = [&](double y) {
         for (std::size_t i = 1; i < std::size(sky); ++i) {
@@ -186,12 +190,13 @@ Picture makeSplash() {
             // A faint curtain of aurora across the upper sky: a sharp lower hem with rays
             // fading upward, thinning out to the right.
             const double hem = 120 + 26 * std::sin(x * 0.0068) + 12 * std::sin(x * 0.019 + 1.0);
-            const double curtain = y > hem ? std::exp(-std::pow((y - hem) / 7.0, 2))
-                                           : std::exp(-(hem - y) / 38.0);
+            const double curtain =
+                y > hem ? std::exp(-std::pow((y - hem) / 7.0, 2)) : std::exp(-(hem - y) / 38.0);
             const double rays = 0.55 + 0.25 * std::sin(x * 0.21 + 3 * std::sin(x * 0.013)) +
                                 0.20 * std::sin(x * 0.53 + 1.7);
             const double fade = smoothstep(-60, 120, x) * (1.0 - smoothstep(360, 640, x));
-            const Rgb auroraColour = mix(Rgb{40, 150, 110}, Rgb{90, 60, 150}, clamp01((hem - y) / 90.0));
+            const Rgb auroraColour =
+                mix(Rgb{40, 150, 110}, Rgb{90, 60, 150}, clamp01((hem - y) / 90.0));
             c = c + auroraColour * (0.50 * curtain * rays * fade);
             // The moon's halo.
             const double md = std::hypot(x - moonX, y - moonY);
@@ -211,7 +216,8 @@ Picture makeSplash() {
         const bool bright = random.next() < 0.05;
         if (std::hypot(sx - moonX, sy - moonY) < moonRadius + 12) continue;
         const double horizonFade = 1.0 - smoothstep(300, 430, sy);
-        const Rgb colour = mix(Rgb{255, 236, 210}, Rgb{200, 220, 255}, tint) * (brightness * horizonFade);
+        const Rgb colour =
+            mix(Rgb{255, 236, 210}, Rgb{200, 220, 255}, tint) * (brightness * horizonFade);
         const int reach = bright ? 6 : 2;
         for (int dy = -reach; dy <= reach; ++dy) {
             for (int dx = -reach; dx <= reach; ++dx) {
@@ -219,8 +225,9 @@ Picture makeSplash() {
                 if (px < 0 || py < 0 || px >= width || py >= height) continue;
                 const double ddx = px + 0.5 - sx, ddy = py + 0.5 - sy;
                 double k = std::exp(-(ddx * ddx + ddy * ddy) / (bright ? 1.1 : 0.45));
-                if (bright) k += 0.35 * std::exp(-std::abs(ddx) * 3.0 - std::abs(ddy) * 0.7) +
-                                 0.35 * std::exp(-std::abs(ddy) * 3.0 - std::abs(ddx) * 0.7);
+                if (bright)
+                    k += 0.35 * std::exp(-std::abs(ddx) * 3.0 - std::abs(ddy) * 0.7) +
+                         0.35 * std::exp(-std::abs(ddy) * 3.0 - std::abs(ddx) * 0.7);
                 picture.at(px, py) = picture.at(px, py) + colour * k;
             }
         }
@@ -232,9 +239,11 @@ Picture makeSplash() {
             const double d = std::hypot(x + 0.5 - moonX, y + 0.5 - moonY);
             const double cover = clamp01(moonRadius + 0.5 - d);
             if (cover <= 0) continue;
-            double shade = 1.0 - 0.10 * std::exp(-std::pow(std::hypot(x - moonX + 9, y - moonY + 6) / 9.0, 2)) -
-                           0.08 * std::exp(-std::pow(std::hypot(x - moonX - 8, y - moonY - 10) / 7.0, 2)) -
-                           0.06 * std::exp(-std::pow(std::hypot(x - moonX - 12, y - moonY + 11) / 5.0, 2));
+            double shade =
+                1.0 -
+                0.10 * std::exp(-std::pow(std::hypot(x - moonX + 9, y - moonY + 6) / 9.0, 2)) -
+                0.08 * std::exp(-std::pow(std::hypot(x - moonX - 8, y - moonY - 10) / 7.0, 2)) -
+                0.06 * std::exp(-std::pow(std::hypot(x - moonX - 12, y - moonY + 11) / 5.0, 2));
             shade *= 1.0 - 0.12 * (d / moonRadius) * (d / moonRadius);
             const Rgb moon = Rgb{252, 246, 228} * shade;
             picture.at(x, y) = mix(picture.at(x, y), moon, cover);
@@ -263,7 +272,8 @@ Picture makeSplash() {
                 Rgb colour = mix(range.colour, picture.at(x, y), range.haze * 0.3) +
                              Rgb{120, 60, 40} * (rim * std::exp(-std::pow((x - glowX) / 320.0, 2)));
                 // Mist gathers in the valleys.
-                colour = mix(colour, Rgb{150, 90, 120}, 0.25 * range.haze * smoothstep(top, top + 60, y));
+                colour = mix(colour, Rgb{150, 90, 120},
+                             0.25 * range.haze * smoothstep(top, top + 60, y));
                 picture.at(x, y) = mix(picture.at(x, y), colour, cover);
             }
         }
@@ -279,7 +289,6 @@ Picture makeSplash() {
     return picture;
 }
 
-
 // --- The icon ------------------------------------------------------------------------------
 // A drawing board in the splash's night colours, split in two panes by the program's green
 // separator, with one stroke running across both: red on the own side, cyan on the friend's.
@@ -293,7 +302,9 @@ struct Icon {
     std::vector<Rgba> pixels;  // top row first
 
     explicit Icon(int s) : size(s), pixels(std::size_t(s) * std::size_t(s)) {}
-    const Rgba& at(int x, int y) const { return pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)]; }
+    const Rgba& at(int x, int y) const {
+        return pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)];
+    }
 };
 
 double segmentDistance(double px, double py, double ax, double ay, double bx, double by) {
@@ -335,7 +346,8 @@ Rgba iconSample(double u, double v) {
     Rgb c = mix(Rgb{20, 18, 64}, Rgb{82, 40, 112}, smoothstep(0.0, 1.0, v));
     c = c + Rgb{70, 40, 30} * std::exp(-std::pow(std::hypot(u - 0.5, v - 0.95) / 0.35, 2));
     // A frame line just inside the edge, as the panes have.
-    if (!insideRoundedSquare(0.5 + (u - 0.5) * 1.09, 0.5 + (v - 0.5) * 1.09)) c = mix(c, Rgb{100, 200, 150}, 0.55);
+    if (!insideRoundedSquare(0.5 + (u - 0.5) * 1.09, 0.5 + (v - 0.5) * 1.09))
+        c = mix(c, Rgb{100, 200, 150}, 0.55);
     if (std::abs(u - 0.5) < 0.022 && v > 0.16 && v < 0.84) c = Rgb{100, 200, 150};
     if (strokeDistance(u, v) < 0.065) c = u < 0.5 ? Rgb{255, 64, 64} : Rgb{64, 230, 255};
     return {c.r, c.g, c.b, 1.0};
@@ -350,7 +362,8 @@ Icon makeIcon(int size) {
             Rgba sum;
             for (int j = 0; j < grid; ++j) {
                 for (int i = 0; i < grid; ++i) {
-                    const Rgba s = iconSample((x + (i + 0.5) / grid) / size, (y + (j + 0.5) / grid) / size);
+                    const Rgba s =
+                        iconSample((x + (i + 0.5) / grid) / size, (y + (j + 0.5) / grid) / size);
                     sum.r += s.r * s.a;
                     sum.g += s.g * s.a;
                     sum.b += s.b * s.a;
@@ -358,7 +371,8 @@ Icon makeIcon(int size) {
                 }
             }
             Rgba& out = icon.pixels[std::size_t(y) * std::size_t(size) + std::size_t(x)];
-            if (sum.a > 0) out = {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (grid * grid)};
+            if (sum.a > 0)
+                out = {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, sum.a / (grid * grid)};
         }
     }
     return icon;
@@ -387,11 +401,11 @@ std::vector<std::uint8_t> encodeBmpWithAlpha(const Icon& icon) {
     put32(out, 2835);
     put32(out, 0);
     put32(out, 0);
-    put32(out, 0x00FF0000);  // red
-    put32(out, 0x0000FF00);  // green
-    put32(out, 0x000000FF);  // blue
-    put32(out, 0xFF000000);  // alpha
-    put32(out, 0x73524742);  // 'sRGB'
+    put32(out, 0x00FF0000);                      // red
+    put32(out, 0x0000FF00);                      // green
+    put32(out, 0x000000FF);                      // blue
+    put32(out, 0xFF000000);                      // alpha
+    put32(out, 0x73524742);                      // 'sRGB'
     for (int i = 0; i < 12; ++i) put32(out, 0);  // end points and gamma, unused with sRGB
     for (int y = icon.size - 1; y >= 0; --y) {
         for (int x = 0; x < icon.size; ++x) {
@@ -424,7 +438,8 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t length) {
     return c ^ 0xFFFFFFFFu;
 }
 
-void putChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+void putChunk(std::vector<std::uint8_t>& out, std::string_view type,
+              const std::vector<std::uint8_t>& data) {
     putBig32(out, std::uint32_t(data.size()));
     const std::size_t typeStart = out.size();
     out.insert(out.end(), type.begin(), type.end());
@@ -443,7 +458,8 @@ std::vector<std::uint8_t> zlibStored(const std::vector<std::uint8_t>& raw) {
         out.push_back(last ? 1 : 0);
         put16(out, std::uint32_t(length));
         put16(out, std::uint32_t(~length & 0xFFFF));
-        out.insert(out.end(), raw.begin() + std::ptrdiff_t(offset), raw.begin() + std::ptrdiff_t(offset + length));
+        out.insert(out.end(), raw.begin() + std::ptrdiff_t(offset),
+                   raw.begin() + std::ptrdiff_t(offset + length));
         offset += length;
     } while (offset < raw.size());
     std::uint32_t a = 1, b = 0;

@@ -115,9 +115,11 @@ void DelayForwarder::pump() {
         std::int64_t waitUs = 50'000;  // wakes now and then to see stop_
         const std::int64_t now = nowUs();
         for (const auto& queue : inFlight) {
-            if (!queue.empty()) waitUs = std::min(waitUs, std::max<std::int64_t>(0, queue.front().dueUs - now));
+            if (!queue.empty())
+                waitUs = std::min(waitUs, std::max<std::int64_t>(0, queue.front().dueUs - now));
         }
-        pollfd readable[2] = {{open[0] ? from[0] : -1, POLLIN, 0}, {open[1] ? from[1] : -1, POLLIN, 0}};
+        pollfd readable[2] = {{open[0] ? from[0] : -1, POLLIN, 0},
+                              {open[1] ? from[1] : -1, POLLIN, 0}};
         const timespec timeout{time_t(waitUs / 1'000'000), long(waitUs % 1'000'000) * 1000};
         ppoll(readable, 2, &timeout, nullptr);
         for (int d = 0; d < 2; ++d) {

@@ -9,9 +9,9 @@
 //   forwarder.messages(Direction::HostToJoiner);
 #pragma once
 
+#include <sys/types.h>
 #include <atomic>
 #include <cstdint>
-#include <sys/types.h>
 #include <thread>
 
 enum class Direction { JoinerToHost = 0, HostToJoiner = 1 };

@@ -30,8 +30,8 @@
 #include "app/canvas_frame.h"
 #include "app/pointer_cursor.h"
 #include "kit/raster/image.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 
 namespace {
 
@@ -234,11 +234,8 @@ struct FrameText {
     int x, y;
 };
 const FrameText kTexts[] = {
-    {"You", 22, 185, 10},
-    {"Your  friend", 22, 550, 10},
-    {"Exit", 15, 735, 540},
-    {"+", 15, 670, 515},
-    {"-", 15, 670, 565},
+    {"You", 22, 185, 10}, {"Your  friend", 22, 550, 10}, {"Exit", 15, 735, 540},
+    {"+", 15, 670, 515},  {"-", 15, 670, 565},
 };
 
 void BM_TxTextOutFrameTexts(benchmark::State& state) {
@@ -353,8 +350,8 @@ FrameArgs frameArgs(const benchmark::State& state) {
     auto radius = [](std::int64_t code) {
         return code == 0 ? 5.0f : float(std::pow(10.0, double(code)));
     };
-    return {state.range(0) != 0, FramePath(state.range(1)), radius(state.range(2)),
-            radius(state.range(3)), int(state.range(4)), int(state.range(5)),
+    return {state.range(0) != 0,    FramePath(state.range(1)), radius(state.range(2)),
+            radius(state.range(3)), int(state.range(4)),       int(state.range(5)),
             state.range(6) != 0};
 }
 
@@ -411,12 +408,12 @@ struct FrameScene {
         now.ringRadius = 5.0f;
         if (a.present) txRaiseRedrawLock();
         TxBox boxes[canvasDamageCapacity];
-        const bool whole = !anyShown || a.path == FramePath::PlainWhole ||
-                           a.path == FramePath::WithinDamageWhole;
+        const bool whole =
+            !anyShown || a.path == FramePath::PlainWhole || a.path == FramePath::WithinDamageWhole;
         const int count = whole ? 0 : canvasFrameDamage(&shown, now, buttons, boxes);
         if (a.path == FramePath::WithinDamage || a.path == FramePath::WithinDamageWhole) {
             drawCanvasFrameWithinDamage(now, ownPane, friendPane, buttons, whole ? nullptr : boxes,
-                                  count);
+                                        count);
         } else if (whole) {
             drawCanvasFrame(now, ownPane, friendPane, buttons);
         } else {
@@ -439,8 +436,8 @@ void BM_SharedCanvasFrame(benchmark::State& state) {
     for (auto _ : state) scene.frame(a);
     // The bytes the presentations copied and handed over: from the first to the last changed
     // pixel of each row, so a little more than the pixels that really changed.
-    state.counters["handed_bytes"] =
-        double(txtest::pixelsHandedOver() - pixelsBefore) * sizeof(COLORREF) / double(state.iterations());
+    state.counters["handed_bytes"] = double(txtest::pixelsHandedOver() - pixelsBefore) *
+                                     sizeof(COLORREF) / double(state.iterations());
     if (!a.present) txReleaseRedrawLock();
 }
 BENCHMARK(BM_SharedCanvasFrame)
@@ -472,8 +469,8 @@ BENCHMARK(BM_SharedCanvasFrame)
 // A region of eight boxes made disjoint (the overlapping boxes of a busy frame).
 void BM_TxClipCanvasEightBoxes(benchmark::State& state) {
     Composing composing;
-    const TxBox boxes[] = {{10, 10, 60, 60},     {40, 40, 90, 90},     {410, 10, 460, 60},
-                           {440, 40, 490, 90},   {0, 500, 400, 600},   {650, 500, 720, 530},
+    const TxBox boxes[] = {{10, 10, 60, 60},     {40, 40, 90, 90},    {410, 10, 460, 60},
+                           {440, 40, 490, 90},   {0, 500, 400, 600},  {650, 500, 720, 530},
                            {650, 550, 720, 580}, {300, 200, 520, 260}};
     for (auto _ : state) {
         txClipCanvas(boxes, 8);
@@ -541,7 +538,12 @@ void BM_SharedCanvasFrameApart(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) scene.frame(a);
     timeFramesApart(state, [&] { scene.frame(a); });
 }
-BENCHMARK(BM_SharedCanvasFrameApart)->ArgName("still")->Arg(0)->Arg(2)->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_SharedCanvasFrameApart)
+    ->ArgName("still")
+    ->Arg(0)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(2000);
 
 // Frames that change more and more: both users draw with brushes of `radius` pixels that
 // change colour every frame, so each frame repaints both dots whole. Beside
@@ -591,8 +593,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_SharedCanvasFrameChanging", BM_SharedCanvasFrameChanging)
             ->ArgName("radius")
             ->Arg(radius);
-        benchmark::RegisterBenchmark("BM_BaselineMemcpyChangedBytes",
-                                     BM_BaselineMemcpyChangedBytes)
+        benchmark::RegisterBenchmark("BM_BaselineMemcpyChangedBytes", BM_BaselineMemcpyChangedBytes)
             ->Arg(changedBytesPerFrame(changingFrameArgs(radius)));
     }
     benchmark::RunSpecifiedBenchmarks();

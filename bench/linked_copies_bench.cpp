@@ -15,6 +15,7 @@
 // Needs root (network namespaces), Xvfb, xdotool and the XTest extension.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -26,11 +27,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
-#include <random>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "delay_forwarder.h"
@@ -194,7 +194,8 @@ bool pressUntil(const e2e::Display& display, const e2e::Window& window, int x, i
     return shot && next(*shot);
 }
 
-std::filesystem::path workDirectory(const std::filesystem::path& pictures, const std::string& name) {
+std::filesystem::path workDirectory(const std::filesystem::path& pictures,
+                                    const std::string& name) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() /
                                       ("quillo-bench-" + std::to_string(getpid())) / name;
     std::filesystem::create_directories(dir);
@@ -314,17 +315,21 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     e2e::Display hostDisplay(800, 600);
     e2e::Display joinDisplay(800, 600);
     if (!hostDisplay.ok() || !joinDisplay.ok()) {
-        std::fprintf(stderr, "no display: %s %s\n", hostDisplay.error().c_str(), joinDisplay.error().c_str());
+        std::fprintf(stderr, "no display: %s %s\n", hostDisplay.error().c_str(),
+                     joinDisplay.error().c_str());
         return figures;
     }
     const auto oneWayUs = std::int64_t(roundTripMs * 500.0);
 
     {  // The bare paced exchange, through the same forwarder.
         DelayForwarder forwarder(oneWayUs);
-        e2e::Program host(hostDisplay, inOwnNamespace({self, "--bare", "host"}), pictures, {}, "bare-host");
-        e2e::Program joiner(joinDisplay, inOwnNamespace({self, "--bare", "join"}), pictures, {}, "bare-join");
+        e2e::Program host(hostDisplay, inOwnNamespace({self, "--bare", "host"}), pictures, {},
+                          "bare-host");
+        e2e::Program joiner(joinDisplay, inOwnNamespace({self, "--bare", "join"}), pictures, {},
+                            "bare-join");
         std::this_thread::sleep_for(300ms);
-        if (!forwarder.listenIn(joiner.pid(), kPort) || !forwarder.linkTo(host.pid(), kPort, 5000)) {
+        if (!forwarder.listenIn(joiner.pid(), kPort) ||
+            !forwarder.linkTo(host.pid(), kPort, 5000)) {
             std::fprintf(stderr, "the bare exchange did not link\n");
             return figures;
         }
@@ -334,9 +339,11 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
 
     DelayForwarder forwarder(oneWayUs);
     const auto started = Clock::now();
-    e2e::Program host(hostDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "host"), {}, "host");
+    e2e::Program host(hostDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "host"), {},
+                      "host");
     figures.startupMs = startupToFirstFrame(hostDisplay, started);
-    e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"), {}, "join");
+    e2e::Program joiner(joinDisplay, inOwnNamespace({quillo}), workDirectory(pictures, "join"), {},
+                        "join");
     // Generous: on a loaded machine a window can take seconds to be found.
     const auto hostWindow = host.findWindow(30s);
     const auto joinWindow = joiner.findWindow(30s);
@@ -365,7 +372,8 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     const bool linked = forwarder.linkTo(host.pid(), kPort, 5000);
     const auto hostCanvas = hostWindow->captureUntil(canvasShown, 10s);
     const auto joinCanvas = joinWindow->captureUntil(canvasShown, 10s);
-    if (!linked || !hostCanvas || !canvasShown(*hostCanvas) || !joinCanvas || !canvasShown(*joinCanvas)) {
+    if (!linked || !hostCanvas || !canvasShown(*hostCanvas) || !joinCanvas ||
+        !canvasShown(*joinCanvas)) {
         std::fprintf(stderr, "the copies did not link\n");
         return figures;
     }
@@ -381,7 +389,8 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
     figures.pressMs = median(pressToPeerPixel(hostDisplay, joinDisplay, presses));
-    figures.peakRssMiB = double(std::max(peakRssKiB(host.pid()), peakRssKiB(joiner.pid()))) / 1024.0;
+    figures.peakRssMiB =
+        double(std::max(peakRssKiB(host.pid()), peakRssKiB(joiner.pid()))) / 1024.0;
     figures.ok = true;
     return figures;
 }
@@ -398,10 +407,12 @@ std::vector<double> parseList(const std::string& text) {
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> options = {
-        {"--quillo", "quillo"}, {"--seconds", "10"}, {"--runs", "3"},
-        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}, {"--say-phases", "0"}, {"--move-every-us", "5000"}};
+        {"--quillo", "quillo"},         {"--seconds", "10"}, {"--runs", "3"},
+        {"--round-trips", "0,5,20,50"}, {"--presses", "20"}, {"--say-phases", "0"},
+        {"--move-every-us", "5000"}};
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::string(argv[i]) == "--bare") return runBareSide(std::string(argv[i + 1]) == "host");
+        if (std::string(argv[i]) == "--bare")
+            return runBareSide(std::string(argv[i + 1]) == "host");
         options[argv[i]] = argv[i + 1];
     }
     const std::string quillo = std::filesystem::absolute(options["--quillo"]).string();
@@ -410,12 +421,13 @@ int main(int argc, char** argv) {
     const int runs = std::atoi(options["--runs"].c_str());
     const int presses = std::atoi(options["--presses"].c_str());
     sayPhases = options["--say-phases"] == "1";
-    moveEvery = std::chrono::microseconds(std::max(100, std::atoi(options["--move-every-us"].c_str())));
+    moveEvery =
+        std::chrono::microseconds(std::max(100, std::atoi(options["--move-every-us"].c_str())));
 
     std::printf("%s, %d runs of %.0f s per figure; medians\n", quillo.c_str(), runs, seconds);
     std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %9s | %8s %7s\n", "rtt ms",
-                "bare fps cpu%", "idle fps", "cpu% h/j", "drawing fps", "cpu% h/j",
-                "ceiling", "ratio", "press ms", "start ms", "RSS MiB");
+                "bare fps cpu%", "idle fps", "cpu% h/j", "drawing fps", "cpu% h/j", "ceiling",
+                "ratio", "press ms", "start ms", "RSS MiB");
     for (const double roundTrip : parseList(options["--round-trips"])) {
         std::vector<double> col[14];
         for (int run = 0; run < runs; ++run) {
@@ -424,10 +436,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "run %d at %.0f ms failed\n", run + 1, roundTrip);
                 continue;
             }
-            const double values[] = {f.bare.framesPerSecond, (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
-                                     f.idle.framesPerSecond, f.idle.cpuPercentHost, f.idle.cpuPercentJoiner,
-                                     f.drawing.framesPerSecond, f.drawing.cpuPercentHost, f.drawing.cpuPercentJoiner,
-                                     f.pressMs, f.startupMs, f.peakRssMiB};
+            const double values[] = {f.bare.framesPerSecond,
+                                     (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
+                                     f.idle.framesPerSecond,
+                                     f.idle.cpuPercentHost,
+                                     f.idle.cpuPercentJoiner,
+                                     f.drawing.framesPerSecond,
+                                     f.drawing.cpuPercentHost,
+                                     f.drawing.cpuPercentJoiner,
+                                     f.pressMs,
+                                     f.startupMs,
+                                     f.peakRssMiB};
             for (std::size_t k = 0; k < std::size(values); ++k) col[k].push_back(values[k]);
             std::fprintf(stderr,
                          "  run %d rtt %.0f: bare %.1f fps %.2f%%; idle %.1f fps %.1f/%.1f%%; "
@@ -437,11 +456,12 @@ int main(int argc, char** argv) {
         }
         const double ceiling = roundTrip > 0 ? std::min(100.0, 2000.0 / roundTrip) : 100.0;
         const double drawingFps = median(col[5]);
-        std::printf("%6.0f | %6.1f %6.2f%% | %6.1f %5.1f/%5.1f%% | %6.1f %5.1f/%5.1f%% | %8.1f %8.3f | "
-                    "%9.1f | %8.0f %7.1f\n",
-                    roundTrip, median(col[0]), median(col[1]), median(col[2]), median(col[3]),
-                    median(col[4]), drawingFps, median(col[6]), median(col[7]), ceiling,
-                    drawingFps / ceiling, median(col[8]), median(col[9]), median(col[10]));
+        std::printf(
+            "%6.0f | %6.1f %6.2f%% | %6.1f %5.1f/%5.1f%% | %6.1f %5.1f/%5.1f%% | %8.1f %8.3f | "
+            "%9.1f | %8.0f %7.1f\n",
+            roundTrip, median(col[0]), median(col[1]), median(col[2]), median(col[3]),
+            median(col[4]), drawingFps, median(col[6]), median(col[7]), ceiling,
+            drawingFps / ceiling, median(col[8]), median(col[9]), median(col[10]));
         std::fflush(stdout);
     }
     std::filesystem::remove_all(std::filesystem::temp_directory_path() /

@@ -67,28 +67,28 @@ constexpr int rawLength = 26;
 // One frame: send, then wait for the peer's message. False when the link is over.
 bool frame(SOCKET socket, Exchange exchange, PeerInbox& inbox, int frameNumber) {
     switch (exchange) {
-    case Exchange::LinkCalls: {
-        sendStateMessage(socket, frameNumber % 800, 200, true, 0x0000FF, 1.0f);
-        StateMessage message;
-        return receivePeerMessage(socket, inbox, message) == PeerEvent::State;
-    }
-    case Exchange::RawOneSend:
-    case Exchange::RawTwoSends: {
-        if (exchange == Exchange::RawOneSend) {
-            send(socket, rawMessage, rawLength, 0);
-        } else {
-            send(socket, rawMessage, 10, 0);
-            send(socket, rawMessage + 10, rawLength - 10, 0);
+        case Exchange::LinkCalls: {
+            sendStateMessage(socket, frameNumber % 800, 200, true, 0x0000FF, 1.0f);
+            StateMessage message;
+            return receivePeerMessage(socket, inbox, message) == PeerEvent::State;
         }
-        int got = 0;
-        char bytes[900];
-        while (got < rawLength) {
-            const auto n = recv(socket, bytes, std::size_t(rawLength - got), 0);
-            if (n <= 0) return false;
-            got += int(n);
+        case Exchange::RawOneSend:
+        case Exchange::RawTwoSends: {
+            if (exchange == Exchange::RawOneSend) {
+                send(socket, rawMessage, rawLength, 0);
+            } else {
+                send(socket, rawMessage, 10, 0);
+                send(socket, rawMessage + 10, rawLength - 10, 0);
+            }
+            int got = 0;
+            char bytes[900];
+            while (got < rawLength) {
+                const auto n = recv(socket, bytes, std::size_t(rawLength - got), 0);
+                if (n <= 0) return false;
+                got += int(n);
+            }
+            return true;
         }
-        return true;
-    }
     }
     return false;
 }

@@ -48,7 +48,7 @@ enum class ItemKind { State, Close, Noise };
 
 struct Item {
     ItemKind kind;
-    std::string text;      // the bytes sent
+    std::string text;       // the bytes sent
     StateMessage expected;  // State: the values the receiver must read
     std::vector<int> cuts;  // piece sizes the writer sends this item's bytes in
 };
@@ -72,9 +72,9 @@ Item stateItem(ByteReader& in) {
     float radius;
     std::memcpy(&radius, &bits, sizeof radius);
     char text[256];
-    const int length = std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", m.pointerX,
-                                     m.pointerY, m.leftDown, m.red, m.green, m.blue,
-                                     double(radius));
+    const int length =
+        std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", m.pointerX, m.pointerY, m.leftDown,
+                      m.red, m.green, m.blue, double(radius));
     item.text.assign(text, std::size_t(length));
     m.radius = printedRadius(item.text);
     return item;
@@ -94,7 +94,7 @@ std::vector<Item> readScript(ByteReader& in) {
     std::vector<Item> items;
     while (!in.empty() && items.size() < 64) {
         const std::uint8_t op = in.byte();
-        Item item = (op & 7) == 6 ? Item{ItemKind::Close, "Connection closed\n", {}, {}}
+        Item item = (op & 7) == 6   ? Item{ItemKind::Close, "Connection closed\n", {}, {}}
                     : (op & 7) == 7 ? noiseItem(in)
                                     : stateItem(in);
         // The high bits pick how the item is cut: whole, or in pieces of 1 to 16 bytes.

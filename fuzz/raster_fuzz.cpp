@@ -41,9 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0: raster::line(image, a, b, c, d, 0x0000FF); break;
             case 1: raster::rectangle(image, a, b, c, d, 0x00FF00, 0xFF0000); break;
             case 2: raster::ellipse(image, a, b, c, d, 0xFFFFFF, CLR_INVALID); break;
-            case 3: raster::copyBlock(image, a, b, c, d, other, in.nextDouble(), in.nextDouble()); break;
-            case 4: raster::copyBlockTransparent(other, a, b, c, d, image, in.nextDouble(),
-                                                 in.nextDouble(), 0x000000);
+            case 3:
+                raster::copyBlock(image, a, b, c, d, other, in.nextDouble(), in.nextDouble());
+                break;
+            case 4:
+                raster::copyBlockTransparent(other, a, b, c, d, image, in.nextDouble(),
+                                             in.nextDouble(), 0x000000);
                 break;
         }
     }

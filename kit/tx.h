@@ -127,8 +127,8 @@ void txUnclipCanvas();
 // Selects a font: height is the cell height in pixels; width 0 means an average character
 // width of height / 3. Weight 0 is the face's normal weight; 700 and above is bold. A face that
 // is not installed gives the fixed font (DejaVu Sans Mono) at the same size.
-void txSelectFont(const char* face, int height, int width, int weight, bool italic,
-                  bool underline, bool strikeOut);
+void txSelectFont(const char* face, int height, int width, int weight, bool italic, bool underline,
+                  bool strikeOut);
 // The text with its top-left corner at (x, y), in the outline colour, transparent background.
 void txTextOut(double x, double y, const char* text);
 // Width and height of the text in the selected font.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/tx.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/tx.h"
 #include "link/drawing_port.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"

@@ -173,7 +173,8 @@ Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
     // receive then simply blocks.
     if (!socketFitsSelectSet(socket)) return Readiness::Ready;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
         const long long us = left.count() > 0 ? left.count() : 0;
         fd_set readable;
         FD_ZERO(&readable);
@@ -213,10 +214,10 @@ COLORREF StateMessage::color() const {
 void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, COLORREF brushColor,
                       float brushRadius) {
     char text[900];
-    const int length = std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", pointerX, pointerY,
-                                     leftDown ? 1 : 0, int(GetRValue(brushColor)),
-                                     int(GetGValue(brushColor)), int(GetBValue(brushColor)),
-                                     double(brushRadius));
+    const int length =
+        std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", pointerX, pointerY,
+                      leftDown ? 1 : 0, int(GetRValue(brushColor)), int(GetGValue(brushColor)),
+                      int(GetBValue(brushColor)), double(brushRadius));
     if (length <= 0) return;
     // The result is not examined: a lost send shows as the peer's silence.
     (void)send(socket, text, std::size_t(length), 0);

@@ -1,9 +1,11 @@
 // The machine's IPv4 addresses, for Windows builds: the adapters' list in place of getifaddrs.
 // Uses none of the kit's own Windows names, so it takes the system's headers whole.
 
+// winsock2.h comes before the headers that build on it.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <iphlpapi.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <vector>

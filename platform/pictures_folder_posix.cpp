@@ -37,9 +37,8 @@ std::string withoutTrailingSlashes(std::string path) {
 // shell form is read as plain text: a backslash takes the next character as it is.
 std::string configuredFolder(const std::string& home) {
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    const std::string config = configHome != nullptr && configHome[0] == '/'
-                                   ? std::string(configHome)
-                                   : home + "/.config";
+    const std::string config =
+        configHome != nullptr && configHome[0] == '/' ? std::string(configHome) : home + "/.config";
     std::ifstream file(config + "/user-dirs.dirs");
     std::string line;
     std::string value;

@@ -2,7 +2,9 @@
 // place of user-dirs.dirs. Uses none of the kit's own Windows names, so it takes the system's
 // headers whole (platform/windows_headers.h leaves the shell out).
 
+// windows.h comes before the shell's header, which builds on it.
 #include <windows.h>
+
 #include <shlobj.h>
 
 #include <algorithm>
@@ -74,8 +76,8 @@ bool makeFolders(const std::string& folder, std::string& why) {
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
     why = error.message();
     // The system's messages end with a full stop and a line break; the screen adds its own.
-    while (!why.empty() && (why.back() == '\n' || why.back() == '\r' || why.back() == '.' ||
-                            why.back() == ' '))
+    while (!why.empty() &&
+           (why.back() == '\n' || why.back() == '\r' || why.back() == '.' || why.back() == ' '))
         why.pop_back();
     return false;
 }

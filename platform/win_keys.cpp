@@ -15,11 +15,11 @@ struct Keys {
     std::mutex mutex;
     bool inFrame = false;
     KeyBits down;
-    KeyBits fresh;        // pressed, not yet reported
-    KeyBits seen;         // reported in this frame: every later read in it reports it too
+    KeyBits fresh;  // pressed, not yet reported
+    KeyBits seen;   // reported in this frame: every later read in it reports it too
     KeyBits readInFrame;
-    KeyBits heldBack;     // pressed in this frame after it read the key
-    KeyBits carried;      // held back from the frame before: reported through this one
+    KeyBits heldBack;  // pressed in this frame after it read the key
+    KeyBits carried;   // held back from the frame before: reported through this one
     KeyBits carriedReadBetweenFrames;
 };
 

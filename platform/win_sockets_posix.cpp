@@ -103,8 +103,7 @@ int WSAStartup(WORD version, WSADATA* data) {
         fail(WSAVERNOTSUPPORTED);
         return WSAVERNOTSUPPORTED;
     }
-    const bool aboveHighest =
-        LOBYTE(version) > 2 || (LOBYTE(version) == 2 && HIBYTE(version) > 2);
+    const bool aboveHighest = LOBYTE(version) > 2 || (LOBYTE(version) == 2 && HIBYTE(version) > 2);
     data->wVersion = aboveHighest ? highest : version;
     // A send to a closed connection must fail with EPIPE, not end the process.
     std::signal(SIGPIPE, SIG_IGN);

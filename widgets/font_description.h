@@ -7,8 +7,8 @@
 
 // A plain value: every widget and label keeps its own copy.
 struct FontSpec {
-    char faceName[100] = {};   // zero-terminated, at most 99 bytes
-    std::int32_t weight = 0;   // 0 is the face's default weight
+    char faceName[100] = {};  // zero-terminated, at most 99 bytes
+    std::int32_t weight = 0;  // 0 is the face's default weight
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;

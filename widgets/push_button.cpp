@@ -21,8 +21,8 @@ void PushButton::draw(bool underPointer) {
     txRectangle(x, y, double(x) + width, double(y) + height);
 
     const FontSpec& font = caption.font;
-    txSelectFont(font.faceName, TextLabel::textHeight, 0, font.weight, font.italic,
-                 font.underline, font.strikeOut);
+    txSelectFont(font.faceName, TextLabel::textHeight, 0, font.weight, font.italic, font.underline,
+                 font.strikeOut);
     const SIZE extent = txGetTextExtent(caption.text);
     // Built-in division truncates toward zero, as the centring wants.
     caption.x = saturateToInt32(std::int64_t(x) + (std::int64_t(width) - extent.cx) / 2);

@@ -141,8 +141,7 @@ std::optional<int> handle(Box& box, const SDL_Event& event, bool& forward) {
             return answer;
         }
         case SDL_TEXTINPUT:
-        case SDL_TEXTEDITING:
-            return std::nullopt;
+        case SDL_TEXTEDITING: return std::nullopt;
         case SDL_MOUSEMOTION: {
             int x = event.motion.x, y = event.motion.y;
             toBox(box, event.motion.windowID, x, y);
@@ -177,9 +176,7 @@ std::optional<int> handle(Box& box, const SDL_Event& event, bool& forward) {
                 present(box);
             }
             return std::nullopt;
-        default:
-            forward = true;
-            return std::nullopt;
+        default: forward = true; return std::nullopt;
     }
 }
 
@@ -194,7 +191,8 @@ bool showFallbackBox(SDL_Window* owner, const char* caption, const char* text, U
     {
         KitLockHeld fontsShared;
         box.font = kitFont(kBoxFace, kBoxFontHeight, kKitNaturalWidth, 0, false, false, false);
-        box.iconFont = kitFont(kBoxFace, kIconFontHeight, kKitNaturalWidth, 700, false, false, false);
+        box.iconFont =
+            kitFont(kBoxFace, kIconFontHeight, kKitNaturalWidth, 700, false, false, false);
         box.layout = layOutFallbackBox(*box.font, text, type);
     }
     box.state.emplace(box.layout);
@@ -211,10 +209,9 @@ bool showFallbackBox(SDL_Window* owner, const char* caption, const char* text, U
     } else {
         owner = nullptr;
     }
-    box.window = SDL_CreateWindow(caption == nullptr ? "" : caption, x, y, box.layout.width,
-                                  box.layout.height,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP |
-                                      SDL_WINDOW_SKIP_TASKBAR);
+    box.window = SDL_CreateWindow(
+        caption == nullptr ? "" : caption, x, y, box.layout.width, box.layout.height,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
     if (box.window == nullptr) return false;
     if (owner != nullptr) SDL_SetWindowModalFor(box.window, owner);
     PointerShown pointer;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "kit/boxes/win_messagebox.h"
 #include "kit/raster/raster.h"
 #include "kit/text/text_draw.h"
-#include "kit/boxes/win_messagebox.h"
 
 namespace {
 
@@ -68,8 +68,8 @@ void drawButton(TxImage& image, KitFont& font, const FallbackBoxButton& button, 
     const int x1 = button.x + button.width;
     const int y1 = button.y + button.height;
     raster::rectangle(image, button.x, button.y, x1, y1, border, face);
-    if (focused) raster::rectangle(image, button.x + 1, button.y + 1, x1 - 1, y1 - 1, border,
-                                   CLR_INVALID);
+    if (focused)
+        raster::rectangle(image, button.x + 1, button.y + 1, x1 - 1, y1 - 1, border, CLR_INVALID);
     const int textWidth = font.textWidth(button.caption.c_str());
     kitDrawText(image, font, button.x + (button.width - textWidth) / 2,
                 button.y + (button.height - font.cellHeight()) / 2, button.caption.c_str(), kText);
@@ -118,8 +118,7 @@ FallbackBoxLayout layOutFallbackBox(KitFont& font, const char* text, UINT type) 
         layout.buttons = {{IDOK, "OK", 0, 0, kButtonWidth, kButtonHeight}};
         layout.escapeAnswer = IDOK;
     }
-    const int buttonsWidth =
-        int(layout.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
+    const int buttonsWidth = int(layout.buttons.size()) * (kButtonWidth + kButtonGap) - kButtonGap;
     layout.width = std::max({kMinimumWidth, layout.textX + textWidth + kMargin,
                              buttonsWidth + 2 * kButtonGap + kMargin});
     // Right-aligned in the band, as a desktop's boxes have them.
@@ -186,7 +185,7 @@ void drawFallbackBox(TxImage& image, KitFont& font, KitFont& iconFont,
                     layout.lines[i].c_str(), kText);
     }
     for (std::size_t i = 0; i < layout.buttons.size(); ++i) {
-        drawButton(image, font, layout.buttons[i], state.focus() == int(i),
-                   state.hover() == int(i), state.pressed() == int(i));
+        drawButton(image, font, layout.buttons[i], state.focus() == int(i), state.hover() == int(i),
+                   state.pressed() == int(i));
     }
 }

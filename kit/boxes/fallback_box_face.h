@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/text/font_cache.h"
 #include "kit/raster/image.h"
+#include "kit/text/font_cache.h"
 #include "platform/win_types.h"
 
 inline constexpr int kFallbackBoxTextWidth = 460;
@@ -40,7 +40,7 @@ struct FallbackBoxLayout {
     int iconX = 0, iconY = 0;
     std::vector<std::string> lines;  // the text, wrapped; each drawn at textX
     int textX = 0, textY = 0, lineHeight = 0;
-    int bandTop = 0;  // the grey button band runs from here to the bottom
+    int bandTop = 0;                         // the grey button band runs from here to the bottom
     std::vector<FallbackBoxButton> buttons;  // left to right; the first is the default
     int escapeAnswer = 0;                    // what Escape and closing the window give
 };
@@ -66,7 +66,7 @@ public:
     int closed() const { return layout_->escapeAnswer; }
 
     int focus() const { return focus_; }
-    int hover() const { return hover_; }  // -1: none
+    int hover() const { return hover_; }      // -1: none
     int pressed() const { return pressed_; }  // -1: none
 
 private:

@@ -8,8 +8,8 @@
 namespace {
 
 using raster::detail::cutBox;
-using raster::detail::cutCoordinate;
 using raster::detail::CutBox;
+using raster::detail::cutCoordinate;
 using raster::detail::kCoordLimit;
 
 // Input boxes a region has room for from the first time it is set.

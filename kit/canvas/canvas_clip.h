@@ -164,8 +164,8 @@ void kitCopyWithinCanvas(TxImage& canvas, const CanvasShape& written, const Canv
     const std::int64_t right = std::min<std::int64_t>(read.right, bounds.right);
     const std::int64_t bottom = std::min<std::int64_t>(read.bottom, bounds.bottom);
     TxImage& aside = region.canvasSizedScratch(canvas);
-    raster::copyBlock(aside, double(left), double(top), double(right - left),
-                      double(bottom - top), canvas, double(left), double(top));
+    raster::copyBlock(aside, double(left), double(top), double(right - left), double(bottom - top),
+                      canvas, double(left), double(top));
     kitDrawOnCanvas(canvas, written, [&](const TxPixelBox&) {
         for (const TxPixelBox& from : boxes) {
             if (!boxMeetsShape(from, read)) continue;

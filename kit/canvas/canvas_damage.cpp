@@ -12,7 +12,8 @@ std::atomic<void (*)()> drawingOutsideFramesListener{nullptr};
 RowSpans& kitCanvasDamage() {
     RowSpans& damage = canvasState().canvasDamage;
     const TxImage* canvas = canvasState().canvas;
-    if (canvas != nullptr && (damage.width() != canvas->width || damage.height() != canvas->height)) {
+    if (canvas != nullptr &&
+        (damage.width() != canvas->width || damage.height() != canvas->height)) {
         damage.reset(canvas->width, canvas->height);
         damage.addAll();
     }
@@ -28,7 +29,8 @@ void kitTouchCanvasPixels(std::int64_t left, std::int64_t top, std::int64_t righ
 
 void kitShowDrawingOutsideFrames() {
     if (canvasState().redrawLockCount != 0 || kitCanvasDamage().empty()) return;
-    if (void (*listener)() = drawingOutsideFramesListener.load(std::memory_order_acquire)) listener();
+    if (void (*listener)() = drawingOutsideFramesListener.load(std::memory_order_acquire))
+        listener();
 }
 
 void kitOnDrawingOutsideFrames(void (*listener)()) {

@@ -4,8 +4,8 @@
 //
 // A kit operation either marks what it touches (a box with a pixel of margin around the shape,
 // the block a copy writes, the box of a text, each cut to the canvas's clip region: see
-// kit/canvas/canvas_clip.h) or, by default, counts as touching the whole canvas (see kit/canvas/kit_operation.h): an
-// operation that forgets to mark is slower, never stale.
+// kit/canvas/canvas_clip.h) or, by default, counts as touching the whole canvas (see
+// kit/canvas/kit_operation.h): an operation that forgets to mark is slower, never stale.
 #pragma once
 
 #include <cstdint>

@@ -48,6 +48,7 @@ inline CanvasState& canvasState() {
 // The canvas-ready check. When the kit is not ready, shows the kit's error box captioned with
 // `operation` and ends the process with status 1.
 inline void kitRequireReady(const char* operation) {
-    if (canvasState().ready.load(std::memory_order_acquire)) [[likely]] return;
+    if (canvasState().ready.load(std::memory_order_acquire)) [[likely]]
+        return;
     kitFailNotReady(operation);
 }

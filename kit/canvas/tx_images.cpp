@@ -63,8 +63,7 @@ namespace {
 // the region (kit/canvas/canvas_clip.h): then nothing is copied. False when an image is null.
 template <class Copy>
 bool copyHonouringClip(const char* operation, TxImage* dest, double x, double y, double width,
-                       double height, TxImage* src, double xSource, double ySource,
-                       Copy&& copy) {
+                       double height, TxImage* src, double xSource, double ySource, Copy&& copy) {
     kitRequireReady(operation);
     if (dest == nullptr || src == nullptr) return false;
     TxImage& canvas = *canvasState().canvas;
@@ -94,19 +93,18 @@ bool copyHonouringClip(const char* operation, TxImage* dest, double x, double y,
 
 }  // namespace
 
-bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src,
-              double xSource, double ySource) {
+bool txBitBlt(HDC dest, double x, double y, double width, double height, HDC src, double xSource,
+              double ySource) {
     return copyHonouringClip("txBitBlt", dest, x, y, width, height, src, xSource, ySource,
                              [&](TxImage& to, const TxImage& from) {
-                                 raster::copyBlock(to, x, y, width, height, from, xSource,
-                                                   ySource);
+                                 raster::copyBlock(to, x, y, width, height, from, xSource, ySource);
                              });
 }
 
 bool txTransparentBlt(HDC dest, double x, double y, double width, double height, HDC src,
                       double xSource, double ySource, COLORREF transparent) {
-    return copyHonouringClip("txTransparentBlt", dest, x, y, width, height, src, xSource,
-                             ySource, [&](TxImage& to, const TxImage& from) {
+    return copyHonouringClip("txTransparentBlt", dest, x, y, width, height, src, xSource, ySource,
+                             [&](TxImage& to, const TxImage& from) {
                                  raster::copyBlockTransparent(to, x, y, width, height, from,
                                                               xSource, ySource, transparent);
                              });

@@ -22,9 +22,8 @@ void txStrokeBand(double x0, double y0, double x1, double y1, double radius) {
     TxImage& canvas = *canvasState().canvas;
     const COLORREF fill = canvasState().fillColor;
     if (fill == CLR_INVALID) return;
-    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
-        raster::band(canvas, x0, y0, x1, y1, radius, fill);
-    });
+    kitDrawOnCanvas(canvas, shape,
+                    [&](const TxPixelBox&) { raster::band(canvas, x0, y0, x1, y1, radius, fill); });
 }
 
 bool txStrokeBandShape(double x0, double y0, double x1, double y1, double radius,

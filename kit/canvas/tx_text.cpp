@@ -9,9 +9,9 @@
 #include <string>
 
 #include "kit/canvas/canvas_clip.h"
+#include "kit/canvas/kit_operation.h"
 #include "kit/text/font_cache.h"
 #include "kit/text/font_lookup.h"
-#include "kit/canvas/kit_operation.h"
 #include "kit/text/text_draw.h"
 #include "kit/tx.h"
 
@@ -51,8 +51,8 @@ KitFont& selectedFont() {
 
 }  // namespace
 
-void txSelectFont(const char* face, int height, int width, int weight, bool italic,
-                  bool underline, bool strikeOut) {
+void txSelectFont(const char* face, int height, int width, int weight, bool italic, bool underline,
+                  bool strikeOut) {
     KitOperation op("txSelectFont", CanvasWrites::Tracked);
     const char* name = face == nullptr ? "" : face;
     Selection& s = selection();
@@ -100,9 +100,8 @@ void txTextOut(double x, double y, const char* text) {
     if (kitCanvasClipMisses(rowsAndLeft(cell))) return;
     const CanvasShape shape{left, top - cell, left + font.textWidth(text), top + 2 * cell};
     TxImage& canvas = *state.canvas;
-    kitDrawOnCanvas(canvas, shape, [&](const TxPixelBox&) {
-        kitDrawText(canvas, font, left, top, text, color);
-    });
+    kitDrawOnCanvas(canvas, shape,
+                    [&](const TxPixelBox&) { kitDrawText(canvas, font, left, top, text, color); });
 }
 
 SIZE txGetTextExtent(const char* text) {

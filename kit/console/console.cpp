@@ -234,8 +234,8 @@ void drawOverlay(TxImage& frame, const Overlay& c) {
             while (col < kColumns && c.cells[r][col] != ' ') ++col;
             std::memcpy(run, &c.cells[r][start], std::size_t(col - start));
             run[col - start] = '\0';
-            kitDrawFixedText(frame, start * cellWidth, r * cellHeight, run, cellWidth,
-                             cellHeight, kTextColor);
+            kitDrawFixedText(frame, start * cellWidth, r * cellHeight, run, cellWidth, cellHeight,
+                             kTextColor);
         }
     }
     if (c.caret) {

@@ -1,5 +1,5 @@
-// The console calls of the system, over the kit's console (kit/console/console.h): its text shows in
-// the canvas window and its input is what is typed there.
+// The console calls of the system, over the kit's console (kit/console/console.h): its text shows
+// in the canvas window and its input is what is typed there.
 #pragma once
 
 #include "platform/win_types.h"

@@ -130,7 +130,8 @@ std::optional<BmpLayout> checkBmpHeader(const unsigned char* head, std::size_t h
     if (compressed) {
         if (pixelBytes < 2 || pixelBytes < compressedSize) return std::nullopt;
     } else {
-        const std::uint64_t rowBits = std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel);
+        const std::uint64_t rowBits =
+            std::uint64_t(layout.width) * std::uint64_t(layout.bitsPerPixel);
         const std::uint64_t paddedRow = (rowBits + 31) / 32 * 4;
         const std::uint64_t lastRow = (rowBits + 7) / 8;
         if (pixelBytes < paddedRow * std::uint64_t(layout.height - 1) + lastRow) {

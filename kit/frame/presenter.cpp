@@ -53,7 +53,8 @@ int syncRow(const COLORREF* from, COLORREF* to, int x0, int x1, int y, RowSpans&
         return 0;
     }
     int first = x0;
-    while (first + kChunk <= x1 && std::memcmp(from + first, to + first, kChunk * sizeof(COLORREF)) == 0) {
+    while (first + kChunk <= x1 &&
+           std::memcmp(from + first, to + first, kChunk * sizeof(COLORREF)) == 0) {
         first += kChunk;
     }
     while (from[first] == to[first]) ++first;

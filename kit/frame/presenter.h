@@ -25,7 +25,8 @@ void kitPresentLocked();
 // Window thread: when the frame changed since the last call, calls `show` with its pixels
 // (0x00BBGGRR, width x height, no row padding) and the region that changed, and returns true.
 // `show` runs under the slot's mutex: it copies what it needs and returns.
-bool kitShowPendingFrame(const std::function<void(const TxImage& frame, const RowSpans& changed)>& show);
+bool kitShowPendingFrame(
+    const std::function<void(const TxImage& frame, const RowSpans& changed)>& show);
 // Window thread: calls `show` with the whole frame (empty before the first presentation), as
 // when the window must be drawn afresh.
 void kitShowWholeFrame(const std::function<void(const TxImage& frame)>& show);

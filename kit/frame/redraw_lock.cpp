@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "kit/core/clock.h"
 #include "kit/canvas/kit_operation.h"
+#include "kit/core/clock.h"
 #include "kit/frame/frame_listener.h"
 #include "kit/frame/presenter.h"
 #include "kit/tx.h"
@@ -44,8 +44,8 @@ std::int64_t paceDeadlineUs() {
 void advanceGrid() {
     KitLockHeld held;
     const std::int64_t now = kitclock::nowUs();
-    const bool afresh = !paced || now - nextReleaseUs >= kFrameIntervalUs ||
-                        nextReleaseUs - now > kFrameIntervalUs;
+    const bool afresh =
+        !paced || now - nextReleaseUs >= kFrameIntervalUs || nextReleaseUs - now > kFrameIntervalUs;
     nextReleaseUs = afresh ? now + kFrameIntervalUs : nextReleaseUs + kFrameIntervalUs;
     paced = true;
 }

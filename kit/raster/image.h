@@ -24,8 +24,9 @@ struct TxImage {
 
     TxImage() = default;
     // A black image; sizes below 1 count as 1.
-    TxImage(int w, int h) : width(w < 1 ? 1 : w), height(h < 1 ? 1 : h),
-                            pixels(std::size_t(width) * std::size_t(height), 0x000000) {}
+    TxImage(int w, int h)
+        : width(w < 1 ? 1 : w), height(h < 1 ? 1 : h),
+          pixels(std::size_t(width) * std::size_t(height), 0x000000) {}
 
     COLORREF* row(int y) { return pixels.data() + std::size_t(y) * std::size_t(width); }
     const COLORREF* row(int y) const { return pixels.data() + std::size_t(y) * std::size_t(width); }

@@ -65,13 +65,12 @@ void ellipse(TxImage& image, double x0, double y0, double x1, double y1, COLORRE
 // same offset from (x, y) as it had from (xSource, ySource). A width or
 // height of 0 or less copies nothing. `dest` and `src` may be the same image, with the blocks
 // overlapping: the result is as if the source block were read in full before any write.
-void copyBlock(TxImage& dest, double x, double y, double width, double height,
-               const TxImage& src, double xSource, double ySource);
+void copyBlock(TxImage& dest, double x, double y, double width, double height, const TxImage& src,
+               double xSource, double ySource);
 
 // The same, leaving out source pixels whose low 24 bits equal those of `transparent`.
 void copyBlockTransparent(TxImage& dest, double x, double y, double width, double height,
-                          const TxImage& src, double xSource, double ySource,
-                          COLORREF transparent);
+                          const TxImage& src, double xSource, double ySource, COLORREF transparent);
 
 // Units of work done by the functions above since the process started: one per image row
 // stepped through by a box, ellipse, band, fill or block copy, one per pixel stepped through by a

@@ -48,14 +48,13 @@ bool cutBlock(const TxImage& dest, double x, double y, double width, double heig
     const TxPixelBox from = src.clipBox();
     return cutAxis(block.destX, block.srcX, block.width, to.left, to.right, from.left,
                    from.right) &&
-           cutAxis(block.destY, block.srcY, block.height, to.top, to.bottom, from.top,
-                   from.bottom);
+           cutAxis(block.destY, block.srcY, block.height, to.top, to.bottom, from.top, from.bottom);
 }
 
 }  // namespace
 
-void copyBlock(TxImage& dest, double x, double y, double width, double height,
-               const TxImage& src, double xSource, double ySource) {
+void copyBlock(TxImage& dest, double x, double y, double width, double height, const TxImage& src,
+               double xSource, double ySource) {
     Block b{};
     if (!cutBlock(dest, x, y, width, height, src, xSource, ySource, b)) {
         return;
@@ -73,8 +72,8 @@ void copyBlock(TxImage& dest, double x, double y, double width, double height,
         const bool bottomUp = b.destY > b.srcY;
         for (std::int64_t i = 0; i < b.height; ++i) {
             const std::int64_t r = bottomUp ? b.height - 1 - i : i;
-            std::memmove(dest.row(int(b.destY + r)) + b.destX,
-                         src.row(int(b.srcY + r)) + b.srcX, bytes);
+            std::memmove(dest.row(int(b.destY + r)) + b.destX, src.row(int(b.srcY + r)) + b.srcX,
+                         bytes);
         }
     }
     detail::countWork(std::uint64_t(b.height));

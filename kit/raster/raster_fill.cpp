@@ -32,9 +32,9 @@ void fill(TxImage& image, COLORREF color) {
         // Black, the colour every frame starts from: all bytes zero, so the C library's
         // memset (wider stores than the compiler's own loop) can do it, over the clip's rows
         // in one piece.
-        std::memset(image.row(clip.top), 0,
-                    std::size_t(clip.bottom - clip.top) * std::size_t(image.width) *
-                        sizeof(COLORREF));
+        std::memset(
+            image.row(clip.top), 0,
+            std::size_t(clip.bottom - clip.top) * std::size_t(image.width) * sizeof(COLORREF));
     } else {
         // One row filled, the others copied from it (memcpy outruns a fill loop).
         COLORREF* first = image.row(clip.top) + clip.left;

@@ -42,7 +42,8 @@ void RowSpans::addToRow(int y, int left, int right) {
         std::copy(spans + first, spans + count, all + first + 1);
         int narrowest = 0;
         for (int i = 1; i < count; ++i) {
-            if (all[i + 1].x0 - all[i].x1 < all[narrowest + 1].x0 - all[narrowest].x1) narrowest = i;
+            if (all[i + 1].x0 - all[i].x1 < all[narrowest + 1].x0 - all[narrowest].x1)
+                narrowest = i;
         }
         all[narrowest].x1 = all[narrowest + 1].x1;
         std::copy(all + narrowest + 2, all + count + 1, all + narrowest + 1);

@@ -1,8 +1,8 @@
 // The stroke band by its plain definition, pixel by pixel: the distance from each pixel's
 // centre to the segment between the two end centres, compared with the dot's radius in exact
 // integers. Kept beside the fast band so that tests can hold one against the other.
-#include "kit/raster/stroke_band.h"
 #include "kit/raster/raster_coord.h"
+#include "kit/raster/stroke_band.h"
 
 namespace raster {
 

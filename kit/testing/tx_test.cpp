@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "kit/core/clock.h"
-#include "kit/console/console.h"
-#include "kit/canvas/canvas_state.h"
-#include "kit/core/kit_lock.h"
 #include "kit/boxes/message_box.h"
+#include "kit/canvas/canvas_state.h"
+#include "kit/console/console.h"
+#include "kit/core/clock.h"
+#include "kit/core/kit_lock.h"
 #include "kit/frame/presenter.h"
 #include "kit/frame/redraw_lock.h"
 #include "kit/tx.h"
@@ -175,8 +175,6 @@ void answerQuestions(bool yes) { kitSetQuestionAnswer(yes); }
 void useVirtualClock(bool on) { kitclock::setVirtual(on); }
 std::vector<int> pauses() { return kitPauses(); }
 void clearPauses() { kitClearPauses(); }
-void onPause(std::function<void(int index, int delayMs)> hook) {
-    kitSetPauseHook(std::move(hook));
-}
+void onPause(std::function<void(int index, int delayMs)> hook) { kitSetPauseHook(std::move(hook)); }
 
 }  // namespace txtest

@@ -23,8 +23,8 @@ FixedFont& fixedFont() {
 
 }  // namespace
 
-void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWidth,
-                      int cellHeight, COLORREF color) {
+void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWidth, int cellHeight,
+                      COLORREF color) {
     if (text == nullptr || color == CLR_INVALID || cellWidth <= 0 || cellHeight <= 0) {
         return;
     }
@@ -39,7 +39,7 @@ void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWi
         const GlyphMask& glyph = f.font->glyph(static_cast<unsigned char>(*c));
         // Centred in its cell, in case the face's advance came out a pixel off the cell width,
         // and kept inside it.
-        kitBlendGlyph(image, cellLeft + (cellWidth - glyph.advance) / 2, y, glyph, color,
-                      cellLeft, cellLeft + cellWidth);
+        kitBlendGlyph(image, cellLeft + (cellWidth - glyph.advance) / 2, y, glyph, color, cellLeft,
+                      cellLeft + cellWidth);
     }
 }

@@ -7,5 +7,5 @@
 
 // Draws `text` with its top-left corner at (x, y), one character per cell of
 // cellWidth x cellHeight pixels, in `color`, on a transparent background; clipped to the image.
-void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWidth,
-                      int cellHeight, COLORREF color);
+void kitDrawFixedText(TxImage& image, int x, int y, const char* text, int cellWidth, int cellHeight,
+                      COLORREF color);

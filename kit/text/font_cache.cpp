@@ -154,9 +154,7 @@ FontCacheState& cache() {
 
 KitFont::KitFont(const char* face, int cellHeight, int averageWidth, int weight, bool italic,
                  bool underline, bool strikeOut)
-    : engine_(std::make_unique<KitFontEngine>()),
-      cellHeight_(cellHeight),
-      underline_(underline),
+    : engine_(std::make_unique<KitFontEngine>()), cellHeight_(cellHeight), underline_(underline),
       strikeOut_(strikeOut) {
     barThickness_ = std::max(1, (cellHeight + 7) / 15);
     underlineTop_ = std::max(0, cellHeight - barThickness_);
@@ -168,8 +166,8 @@ KitFont::KitFont(const char* face, int cellHeight, int averageWidth, int weight,
     if (found.file.empty()) {
         return;
     }
-    TTF_Font* font =
-        TTF_OpenFontIndexDPI(found.file.c_str(), kPointSize, found.index, kOnePixelDpi, kOnePixelDpi);
+    TTF_Font* font = TTF_OpenFontIndexDPI(found.file.c_str(), kPointSize, found.index, kOnePixelDpi,
+                                          kOnePixelDpi);
     if (font == nullptr) {
         return;
     }
@@ -179,11 +177,12 @@ KitFont::KitFont(const char* face, int cellHeight, int averageWidth, int weight,
     syntheticBold_ = weight >= 700 && !found.bold;
     syntheticItalic_ = italic && !found.italic;
     TTF_SetFontKerning(font, 0);
-    TTF_SetFontStyle(font, (syntheticBold_ ? TTF_STYLE_BOLD : 0) |
-                               (syntheticItalic_ ? TTF_STYLE_ITALIC : 0));
+    TTF_SetFontStyle(
+        font, (syntheticBold_ ? TTF_STYLE_BOLD : 0) | (syntheticItalic_ ? TTF_STYLE_ITALIC : 0));
 
     const unsigned vdpi = fitHeight(font, cellHeight);
-    const unsigned hdpi = averageWidth == kKitNaturalWidth ? vdpi : fitWidth(font, vdpi, averageWidth);
+    const unsigned hdpi =
+        averageWidth == kKitNaturalWidth ? vdpi : fitWidth(font, vdpi, averageWidth);
     setSize(font, hdpi, vdpi);
 
     // The line (ascent + descent) sits in the middle of the cell; what it leaves over is split,
@@ -233,8 +232,8 @@ double KitFont::averageWidth() {
     return double(sum) / 26.0;
 }
 
-std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int weight,
-                                 bool italic, bool underline, bool strikeOut) {
+std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int weight, bool italic,
+                                 bool underline, bool strikeOut) {
     const int cellHeight = normalHeight(height);
     const FontKeyView key{face == nullptr ? std::string_view() : std::string_view(face),
                           cellHeight,

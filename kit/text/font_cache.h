@@ -86,8 +86,8 @@ private:
 //              kKitNaturalWidth the face's own width; other negatives count as their magnitude;
 //              held at kKitMaxAverageWidth
 //   weight     Windows weight: 0 (or below) normal, 700 and above bold
-std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int weight,
-                                 bool italic, bool underline, bool strikeOut);
+std::shared_ptr<KitFont> kitFont(const char* face, int height, int width, int weight, bool italic,
+                                 bool underline, bool strikeOut);
 
 // Fonts opened so far (cache hits are not counted). Safe to read without the kit's lock.
 long kitFontOpenCount();

@@ -17,9 +17,9 @@
 inline constexpr const char* kKitFixedFace = "DejaVu Sans Mono";
 
 struct FontFace {
-    std::string file;    // empty when fontconfig found nothing at all
-    int index = 0;       // face index within the file
-    std::string family;  // the matched family, e.g. "Liberation Sans"
+    std::string file;        // empty when fontconfig found nothing at all
+    int index = 0;           // face index within the file
+    std::string family;      // the matched family, e.g. "Liberation Sans"
     bool installed = false;  // false: this is the fixed font standing in for the asked face
     bool bold = false;       // the file itself is bold (weight demibold or more)
     bool italic = false;     // the file itself is italic or oblique

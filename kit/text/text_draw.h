@@ -1,15 +1,15 @@
 // Putting kit text onto an image: anti-aliased glyph coverage blended in one colour, the
 // background left as it is. Private to the kit's text; callers hold the kit's lock.
 //
-// Every function clips to the image's clip box (kit/raster/image.h) and accepts any position: work is
-// bounded by the length of the text and the part of each glyph that falls inside the clip.
+// Every function clips to the image's clip box (kit/raster/image.h) and accepts any position: work
+// is bounded by the length of the text and the part of each glyph that falls inside the clip.
 #pragma once
 
 #include <cstdint>
 
+#include "kit/raster/image.h"
 #include "kit/text/font_cache.h"
 #include "kit/text/glyph_mask.h"
-#include "kit/raster/image.h"
 #include "platform/win_types.h"
 
 // A caller's coordinate as a whole pixel: cut toward zero and held within +-2^40 (far off any

@@ -13,7 +13,8 @@ bool kitTtfReady() {
 GlyphMask kitRenderGlyph(TTF_Font* font, unsigned char ch, int baseline, int cellHeight) {
     GlyphMask glyph;
     int minX = 0, maxX = 0, minY = 0, maxY = 0, advance = 0;
-    if (font == nullptr || TTF_GlyphMetrics32(font, ch, &minX, &maxX, &minY, &maxY, &advance) != 0) {
+    if (font == nullptr ||
+        TTF_GlyphMetrics32(font, ch, &minX, &maxX, &minY, &maxY, &advance) != 0) {
         return glyph;
     }
     glyph.advance = std::max(advance, 0);
@@ -42,8 +43,8 @@ GlyphMask kitRenderGlyph(TTF_Font* font, unsigned char ch, int baseline, int cel
         SDL_LockSurface(surface);
     }
     auto alphaAt = [surface](int x, int y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                          std::ptrdiff_t(y) * surface->pitch);
+        const auto* row = reinterpret_cast<const Uint32*>(
+            static_cast<const Uint8*>(surface->pixels) + std::ptrdiff_t(y) * surface->pitch);
         return std::uint8_t(row[x] >> 24);
     };
     const int rowBegin = std::max(0, -firstRowInCell);
@@ -67,8 +68,8 @@ GlyphMask kitRenderGlyph(TTF_Font* font, unsigned char ch, int baseline, int cel
         glyph.coverage.resize(std::size_t(glyph.width) * std::size_t(glyph.height));
         for (int y = y0; y <= y1; ++y) {
             for (int x = x0; x <= x1; ++x) {
-                glyph.coverage[std::size_t(y - y0) * std::size_t(glyph.width) + std::size_t(x - x0)] =
-                    alphaAt(x, y);
+                glyph.coverage[std::size_t(y - y0) * std::size_t(glyph.width) +
+                               std::size_t(x - x0)] = alphaAt(x, y);
             }
         }
     }

@@ -4,9 +4,9 @@
 #include <string>
 #include <thread>
 
+#include "kit/boxes/message_box.h"
 #include "kit/canvas/canvas_state.h"
 #include "kit/core/kit_lock.h"
-#include "kit/boxes/message_box.h"
 #include "kit/tx.h"
 #include "kit/window/window_thread.h"
 

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include "kit/console/console.h"
 #include "kit/canvas/pointer.h"
+#include "kit/console/console.h"
 #include "platform/win_keys.h"
 
 namespace {
@@ -36,9 +36,12 @@ int virtualButtonOf(Uint8 button) {
 void noteControlKey(SDL_Keycode key, bool down) {
     static bool leftDown = false;
     static bool rightDown = false;
-    if (key == SDLK_LCTRL) leftDown = down;
-    else if (key == SDLK_RCTRL) rightDown = down;
-    else return;
+    if (key == SDLK_LCTRL)
+        leftDown = down;
+    else if (key == SDLK_RCTRL)
+        rightDown = down;
+    else
+        return;
     keysSetDown(VK_CONTROL, leftDown || rightDown);
 }
 
@@ -57,9 +60,7 @@ void typeKey(SDL_Keycode key) {
 
 void windowHandleInput(const SDL_Event& event) {
     switch (event.type) {
-        case SDL_MOUSEMOTION:
-            kitSetPointer(event.motion.x, event.motion.y);
-            break;
+        case SDL_MOUSEMOTION: kitSetPointer(event.motion.x, event.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             kitSetPointer(event.button.x, event.button.y);
@@ -87,7 +88,6 @@ void windowHandleInput(const SDL_Event& event) {
                 if (byte >= ' ' && byte < 0x7F) kitconsole::pushInput(*c);
             }
             break;
-        default:
-            break;
+        default: break;
     }
 }

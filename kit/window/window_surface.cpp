@@ -42,8 +42,9 @@ void copyBox(const TxImage& frame, SDL_Surface* surface, int x0, int top, int x1
     x1 = std::min({x1, frame.width, surface->w});
     bottom = std::min({bottom, frame.height, surface->h});
     for (int y = top; y < bottom && x0 < x1; ++y) {
-        kitPixelsToFormat(frame.row(y) + x0, rowOf(surface, y) + std::size_t(x0) * std::size_t(bytesPerPixel),
-                          x1 - x0, surface->format->format);
+        kitPixelsToFormat(frame.row(y) + x0,
+                          rowOf(surface, y) + std::size_t(x0) * std::size_t(bytesPerPixel), x1 - x0,
+                          surface->format->format);
     }
 }
 
@@ -151,21 +152,23 @@ bool kitPixelsToFormatBySdl(const COLORREF* from, void* to, int count, std::uint
 bool windowSurfaceShowPending(SDL_Window* window) {
     SDL_Surface* surface = lockedSurface(window);
     if (surface == nullptr) return false;
-    PendingShow pending{surface, surface != knownSurface || surface->w != knownWidth || surface->h != knownHeight};
-    const bool shown = kitShowPendingFrame([&pending](const TxImage& frame, const RowSpans& changed) {
-        if (pending.anew) {
-            copyWhole(frame, pending.surface);
-            uploadRects.rects[0] = SDL_Rect{0, 0, frame.width, frame.height};
-            uploadRects.count = 1;
-            return;
-        }
-        for (int y = changed.top(); y < changed.bottom(); ++y) {
-            const RowSpan* spans = changed.spans(y);
-            for (int i = 0; i < changed.spanCount(y); ++i)
-                copyBox(frame, pending.surface, spans[i].x0, y, spans[i].x1, y + 1);
-        }
-        rectanglesOf(changed, uploadRects);
-    });
+    PendingShow pending{
+        surface, surface != knownSurface || surface->w != knownWidth || surface->h != knownHeight};
+    const bool shown =
+        kitShowPendingFrame([&pending](const TxImage& frame, const RowSpans& changed) {
+            if (pending.anew) {
+                copyWhole(frame, pending.surface);
+                uploadRects.rects[0] = SDL_Rect{0, 0, frame.width, frame.height};
+                uploadRects.count = 1;
+                return;
+            }
+            for (int y = changed.top(); y < changed.bottom(); ++y) {
+                const RowSpan* spans = changed.spans(y);
+                for (int i = 0; i < changed.spanCount(y); ++i)
+                    copyBox(frame, pending.surface, spans[i].x0, y, spans[i].x1, y + 1);
+            }
+            rectanglesOf(changed, uploadRects);
+        });
     unlockSurface(surface);
     // The upload to the display runs outside the slot's mutex: presenting need not wait for it.
     // The pixels it sends stay as they are meanwhile: only this thread writes them.
@@ -198,7 +201,8 @@ WindowPixels windowSurfacePixels(SDL_Window* window) {
     result.pixels.resize(std::size_t(surface->w) * std::size_t(surface->h));
     for (int y = 0; y < surface->h; ++y) {
         SDL_ConvertPixels(surface->w, 1, surface->format->format, rowOf(surface, y), surface->pitch,
-                          SDL_PIXELFORMAT_XBGR8888, result.pixels.data() + std::size_t(y) * std::size_t(surface->w),
+                          SDL_PIXELFORMAT_XBGR8888,
+                          result.pixels.data() + std::size_t(y) * std::size_t(surface->w),
                           surface->w * int(sizeof(COLORREF)));
     }
     unlockSurface(surface);

@@ -90,8 +90,10 @@ void runLoop() {
         if (s.quit) break;
         if (!tickDue && s.tickWanted) continue;  // asked for while presenting
         const Uint64 later = SDL_GetTicks64();
-        displayUsed = waitForWork(
-            !tickDue ? kIdleWaitMs : later >= nextTick ? 0 : int(nextTick - later), displayUsed, true);
+        displayUsed = waitForWork(!tickDue            ? kIdleWaitMs
+                                  : later >= nextTick ? 0
+                                                      : int(nextTick - later),
+                                  displayUsed, true);
     }
 }
 
@@ -151,8 +153,8 @@ void windowThreadBesideBox(const SDL_Event* event) {
         handle(*event);  // fences must not wait for the box
     } else if (event->type == SDL_KEYUP || event->type == SDL_MOUSEBUTTONUP) {
         windowHandleInput(*event);
-    } else if (event->type == SDL_WINDOWEVENT &&
-               event->window.event == SDL_WINDOWEVENT_EXPOSED && windowUp && !s.ending) {
+    } else if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED &&
+               windowUp && !s.ending) {
         windowSurfaceShowAll(kitWindow().sdlWindow);
     }
 }

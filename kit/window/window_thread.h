@@ -25,8 +25,8 @@ struct TxWindow {
 // The one window record; never destroyed.
 TxWindow& kitWindow();
 
-// Starts the window thread for a width x height client area. The thread sets canvasState().ready once
-// the window is up, or reports failure (windowThreadFailed) and ends.
+// Starts the window thread for a width x height client area. The thread sets canvasState().ready
+// once the window is up, or reports failure (windowThreadFailed) and ends.
 std::thread windowThreadStart(bool fullScreen, int width, int height);
 // True once the window thread has given up opening the window; windowThreadError says why.
 bool windowThreadFailed();
@@ -72,7 +72,8 @@ void windowThreadWaitForWork(int timeoutMs);
 // frames handed over meanwhile are presented.
 void windowThreadBesideBox(const SDL_Event* event);
 
-// Takes the window down and waits until the thread has ended; canvasState().ready is false afterwards.
+// Takes the window down and waits until the thread has ended; canvasState().ready is false
+// afterwards.
 void windowThreadDestroy();
 // The end of the process: from now on the thread presents nothing. With `waitForThread` (and
 // not on the window thread itself) the thread also takes the window down and ends, and the

@@ -79,7 +79,8 @@ bool showPendingFrame() {
 // shown at most 100 times a second.
 void presentOnTick() {
     KitLockHeld held;
-    if (!state().ending && !kitLock().deleted && kitRedrawLockCountLocked() == 0) kitPresentLocked();
+    if (!state().ending && !kitLock().deleted && kitRedrawLockCountLocked() == 0)
+        kitPresentLocked();
 }
 
 }  // namespace windowthread

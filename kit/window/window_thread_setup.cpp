@@ -28,8 +28,8 @@ void fail(const std::string& why) {
 
 bool askForWindowInstead(int width, int height) {
     ThreadState& s = state();
-    const std::string question = "The display cannot switch to " + std::to_string(width) +
-                                 " x " + std::to_string(height) +
+    const std::string question = "The display cannot switch to " + std::to_string(width) + " x " +
+                                 std::to_string(height) +
                                  " full-screen. Run Quillo in a window instead?";
     s.asking = true;
     const int answer =

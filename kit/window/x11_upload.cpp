@@ -55,7 +55,10 @@ void dropAll() {
 
 // Gives up on the X path for the rest of the process, saying why once.
 bool giveUp(const char* why) {
-    std::fprintf(stderr, "Quillo: drawing to the X window directly failed (%s); SDL uploads the frames from now on.\n", why);
+    std::fprintf(stderr,
+                 "Quillo: drawing to the X window directly failed (%s); SDL uploads the frames "
+                 "from now on.\n",
+                 why);
     dropAll();
     failedForGood = true;
     return false;
@@ -68,12 +71,15 @@ bool reachWindow(SDL_Window* window) {
     target.window = window;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
-    if (info.info.x11.display == nullptr || info.info.x11.window == 0) return giveUp("SDL named no X window");
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    if (info.info.x11.display == nullptr || info.info.x11.window == 0)
+        return giveUp("SDL named no X window");
     target.display = info.info.x11.display;
     target.xWindow = info.info.x11.window;
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(target.display, target.xWindow, &attributes) == 0 || attributes.visual == nullptr) {
+    if (XGetWindowAttributes(target.display, target.xWindow, &attributes) == 0 ||
+        attributes.visual == nullptr) {
         return giveUp("the window's attributes could not be read");
     }
     target.visual = attributes.visual;
@@ -116,15 +122,17 @@ bool wrapSurface(SDL_Surface* surface) {
 }
 
 bool sameSurface(const SDL_Surface* surface) {
-    return target.image != nullptr && surface == target.surface && surface->pixels == target.pixels &&
-           surface->w == target.width && surface->h == target.height && surface->pitch == target.pitch;
+    return target.image != nullptr && surface == target.surface &&
+           surface->pixels == target.pixels && surface->w == target.width &&
+           surface->h == target.height && surface->pitch == target.pitch;
 }
 
 }  // namespace
 
 bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count) {
     lastWentThisWay = false;
-    if (failedForGood || window == nullptr || surface == nullptr || surface->pixels == nullptr) return false;
+    if (failedForGood || window == nullptr || surface == nullptr || surface->pixels == nullptr)
+        return false;
     if (window != target.window) reachWindow(window);
     if (!target.onX11) return false;
     // A new surface may come with a new X window behind the same SDL window: look again.
@@ -133,8 +141,8 @@ bool x11UploadRects(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* re
         SDL_Rect box;
         const SDL_Rect whole{0, 0, surface->w, surface->h};
         if (SDL_IntersectRect(&rects[i], &whole, &box) != SDL_TRUE) continue;
-        XPutImage(target.display, target.xWindow, target.gc, target.image, box.x, box.y, box.x, box.y,
-                  unsigned(box.w), unsigned(box.h));
+        XPutImage(target.display, target.xWindow, target.gc, target.image, box.x, box.y, box.x,
+                  box.y, unsigned(box.w), unsigned(box.h));
     }
     // Out to the server now; nothing waits for its answer.
     XFlush(target.display);

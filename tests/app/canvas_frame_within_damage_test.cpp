@@ -39,8 +39,8 @@ void fillWithNoise(HDC image, std::uint32_t seed) {
 }
 
 // Where two pictures first differ, for the failure message.
-std::string firstDifference(const std::vector<COLORREF>& expected, const std::vector<COLORREF>& actual,
-                            int width) {
+std::string firstDifference(const std::vector<COLORREF>& expected,
+                            const std::vector<COLORREF>& actual, int width) {
     std::size_t count = 0, first = 0;
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (expected[i] != actual[i] && count++ == 0) first = i;
@@ -63,7 +63,8 @@ public:
     // Mostly on and around the canvas, often on the lines where the areas meet, now and then
     // hostile.
     int coordinate(int extent, const std::vector<int>& edges) {
-        if (chance(0.35)) return edges[std::size_t(between(0, int(edges.size()) - 1))] + between(-3, 3);
+        if (chance(0.35))
+            return edges[std::size_t(between(0, int(edges.size()) - 1))] + between(-3, 3);
         if (chance(0.06)) {
             const int far[] = {2000000000, -2000000000, 16777216, -16777216, 16777000, 1 << 20};
             return far[between(0, 5)] + between(-2, 2);
@@ -72,9 +73,9 @@ public:
     }
 
     float radius() {
-        const float radii[] = {0.0f,     0.3f,  0.5f,  1.0f,     1.5f,      3.5f,     12.0f,
-                               60.0f,    200.0f, 333.3f, 1e9f,   1e38f,     -7.0f,    -1e38f,
-                               NAN,      INFINITY, -INFINITY, 1.99e9f, 16777216.0f, 700.0f};
+        const float radii[] = {0.0f,  0.3f,     0.5f,      1.0f,    1.5f,        3.5f,  12.0f,
+                               60.0f, 200.0f,   333.3f,    1e9f,    1e38f,       -7.0f, -1e38f,
+                               NAN,   INFINITY, -INFINITY, 1.99e9f, 16777216.0f, 700.0f};
         return radii[between(0, int(std::size(radii)) - 1)];
     }
 
@@ -104,7 +105,8 @@ public:
         const int y = between(100, y1 - 100);
         double farthest = 0;
         for (double cx : {x0 + 0.5, x1 - 0.5})
-            for (double cy : {0.5, y1 - 0.5}) farthest = std::fmax(farthest, std::hypot(cx - x, cy - y));
+            for (double cy : {0.5, y1 - 0.5})
+                farthest = std::fmax(farthest, std::hypot(cx - x, cy - y));
         const double slack = std::uniform_real_distribution<double>(-2, 3)(random_);
         now = StrokeState{true, x - offsetX, y, colour(), float(farthest + slack)};
         before = now;
@@ -164,7 +166,8 @@ protected:
         txRaiseRedrawLock();  // the window thread leaves the canvas alone while the test writes it
         pointerImage = txCreateCompatibleDC(11, 11);
         for (int y = 0; y < 11; ++y)
-            for (int x = 0; x <= y; ++x) pointerImage->pixels[std::size_t(y) * 11 + std::size_t(x)] = 0x10E0F0;
+            for (int x = 0; x <= y; ++x)
+                pointerImage->pixels[std::size_t(y) * 11 + std::size_t(x)] = 0x10E0F0;
         for (HDC& pane : panes) pane = txCreateCompatibleDC(canvasW / 2 + 1, canvasH - 99);
         noise = txCreateCompatibleDC(canvasW, canvasH);
     }
@@ -186,8 +189,8 @@ protected:
     };
 
     static Outcome outcome(HDC ownPane, HDC friendPane) {
-        Outcome o{txDC()->pixels, ownPane->pixels, friendPane->pixels, txGetColor(),
-                  txGetFillColor(), txGetTextExtent("Probe 123")};
+        Outcome o{txDC()->pixels, ownPane->pixels,  friendPane->pixels,
+                  txGetColor(),   txGetFillColor(), txGetTextExtent("Probe 123")};
         return o;
     }
 
@@ -222,7 +225,8 @@ TEST_F(CanvasFrameWithinDamageTest, DrawsWhatThePlainStepsDrawInsideTheSameDamag
         bool whole = false;
         const int count = maker.damage(scene, buttons, boxes, whole);
         pointerCursorImage = maker.chance(0.85) ? pointerImage : nullptr;
-        SCOPED_TRACE("case " + std::to_string(n) + (whole ? ", whole" : ", boxes " + std::to_string(count)));
+        SCOPED_TRACE("case " + std::to_string(n) +
+                     (whole ? ", whole" : ", boxes " + std::to_string(count)));
 
         startFrom(std::uint32_t(n) + 1);
         if (!whole) txClipCanvas(boxes, count);
@@ -255,9 +259,11 @@ struct Hand {
         if (maker.chance(0.1)) state.down = !state.down;
         state.x += maker.between(-20, 20);
         state.y += maker.between(-20, 20);
-        if (maker.chance(0.08)) state.x = maker.between(-50, 450), state.y = maker.between(-50, 650);
+        if (maker.chance(0.08))
+            state.x = maker.between(-50, 450), state.y = maker.between(-50, 650);
         if (maker.chance(0.03)) state.x = far[std::size_t(maker.between(0, int(far.size()) - 1))];
-        if (maker.chance(0.08)) state.radius = radii[std::size_t(maker.between(0, int(radii.size()) - 1))];
+        if (maker.chance(0.08))
+            state.radius = radii[std::size_t(maker.between(0, int(radii.size()) - 1))];
         if (maker.chance(0.08)) state.color = maker.colour();
     }
 };
@@ -267,7 +273,8 @@ TEST_F(CanvasFrameWithinDamageTest, FramesDrawnInsideTheirDamageMatchFramesDrawn
     CanvasButtons buttons;
     SceneMaker maker(1221);
     // Each way keeps its own canvas here between frames; the panes start black.
-    const HDC canvases[2] = {txCreateCompatibleDC(canvasW, canvasH), txCreateCompatibleDC(canvasW, canvasH)};
+    const HDC canvases[2] = {txCreateCompatibleDC(canvasW, canvasH),
+                             txCreateCompatibleDC(canvasW, canvasH)};
     for (HDC pane : panes) std::fill(pane->pixels.begin(), pane->pixels.end(), 0x000000u);
     pointerCursorImage = pointerImage;
     Hand own{{false, 100, 100, 0xFFFFFF, 5.0f}};
@@ -275,7 +282,8 @@ TEST_F(CanvasFrameWithinDamageTest, FramesDrawnInsideTheirDamageMatchFramesDrawn
     CanvasScene shown;
     constexpr int frames = 300;
     for (int n = 0; n < frames; ++n) {
-        own.step(maker, {0.5f, 5.0f, 60.0f, 200.0f, 700.0f, 1e9f, 1e38f}, {-2000000000, 2000000000});
+        own.step(maker, {0.5f, 5.0f, 60.0f, 200.0f, 700.0f, 1e9f, 1e38f},
+                 {-2000000000, 2000000000});
         friendHand.step(maker, {1.0f, 12.0f, 200.0f, 1e9f, 1e38f, -1e38f, NAN, INFINITY, 1.99e9f},
                         {-2000000000, 2000000000, 16777300, -16777300});
         CanvasScene scene;
@@ -306,8 +314,10 @@ TEST_F(CanvasFrameWithinDamageTest, FramesDrawnInsideTheirDamageMatchFramesDrawn
         txBitBlt(canvases[1], 0, 0, canvasW, canvasH, txDC(), 0, 0);
         shown = scene;
 
-        ASSERT_EQ(firstDifference(canvases[0]->pixels, canvases[1]->pixels, canvasW), "") << "canvas";
-        ASSERT_EQ(firstDifference(panes[0]->pixels, panes[2]->pixels, panes[0]->width), "") << "own pane";
+        ASSERT_EQ(firstDifference(canvases[0]->pixels, canvases[1]->pixels, canvasW), "")
+            << "canvas";
+        ASSERT_EQ(firstDifference(panes[0]->pixels, panes[2]->pixels, panes[0]->width), "")
+            << "own pane";
         ASSERT_EQ(firstDifference(panes[1]->pixels, panes[3]->pixels, panes[1]->width), "")
             << "friend pane";
     }

@@ -11,11 +11,11 @@
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
 #include "app/settings_file.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
+#include "named_rows.h"
 #include "platform/win_sync.h"
 #include "screen_driver.h"
-#include "named_rows.h"
 #include "working_dir.h"
 
 namespace {
@@ -94,8 +94,7 @@ TEST_P(MainMenuPointer, PressesWhatIsUnderIt) {
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, MainMenuPointer, testing::ValuesIn(pointerCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Positions, MainMenuPointer, testing::ValuesIn(pointerCases), RowName());
 
 TEST_F(MainMenuTest, ReturnsWithTheLockWhereItFoundIt) {
     txRaiseRedrawLock();
@@ -121,8 +120,7 @@ const LeaveDialogCase leaveDialogCases[] = {
     {"Ok", 335, 510, "0"},
 };
 
-class MainMenuOptions : public MainMenuTest,
-                        public testing::WithParamInterface<LeaveDialogCase> {};
+class MainMenuOptions : public MainMenuTest, public testing::WithParamInterface<LeaveDialogCase> {};
 
 TEST_P(MainMenuOptions, DialogRunsInPlaceAndTheMenuComesBackOnBlack) {
     const LeaveDialogCase& c = GetParam();

@@ -10,8 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/settings_file.h"
-#include "kit/testing/tx_test.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/testing/tx_test.h"
 #include "named_rows.h"
 #include "screen_driver.h"
 #include "working_dir.h"
@@ -99,8 +99,7 @@ TEST_P(OptionsDialogStore, OkStoresTheChoiceAndNeverChangesTheRunningMode) {
     EXPECT_TRUE(txtest::messageBoxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Choices, OptionsDialogStore, testing::ValuesIn(storeCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Choices, OptionsDialogStore, testing::ValuesIn(storeCases), RowName());
 
 TEST_F(OptionsDialogTest, CancelLeavesAnEarlierFileAlone) {
     writeFile(settingsName, "1\n");
@@ -135,8 +134,7 @@ const MissCase missCases[] = {
     {"BetweenTheButtons", {380, 510}},
 };
 
-class OptionsDialogMiss : public OptionsDialogTest,
-                          public testing::WithParamInterface<MissCase> {};
+class OptionsDialogMiss : public OptionsDialogTest, public testing::WithParamInterface<MissCase> {};
 
 TEST_P(OptionsDialogMiss, PressesNothing) {
     const MissCase& c = GetParam();
@@ -153,8 +151,7 @@ TEST_P(OptionsDialogMiss, PressesNothing) {
     EXPECT_EQ(readFile(settingsName), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, OptionsDialogMiss, testing::ValuesIn(missCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Pointer, OptionsDialogMiss, testing::ValuesIn(missCases), RowName());
 
 TEST_F(OptionsDialogTest, FailedSaveIsShownInAnErrorBox) {
     std::filesystem::create_directory(settingsName);  // stops root as well
@@ -167,7 +164,8 @@ TEST_F(OptionsDialogTest, FailedSaveIsShownInAnErrorBox) {
     EXPECT_EQ(boxes[0].caption, "Error");
     EXPECT_EQ(boxes[0].type, UINT(MB_ICONERROR | MB_OK));
     EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
-    EXPECT_NE(boxes[0].text.find(std::strerror(folderOpenedAsFileErrno)), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find(std::strerror(folderOpenedAsFileErrno)), std::string::npos)
+        << boxes[0].text;
     EXPECT_TRUE(std::filesystem::is_directory(settingsName));
 }
 

@@ -6,8 +6,8 @@
 
 #include "app/app_state.h"
 #include "app/palette_brush.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 #include "widgets/font_description.h"
 #include "widgets/push_button.h"

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "app/program_entry.h"
-#include "kit/testing/tx_test.h"
 #include "kit/console/win_console.h"
+#include "kit/testing/tx_test.h"
 
 namespace {
 

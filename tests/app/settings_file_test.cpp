@@ -75,8 +75,7 @@ TEST_P(SettingsLoad, SetsTheModeAndLeavesTheFileAsItWas) {
     EXPECT_EQ(readFile(settingsName), c.content.value_or("0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Contents, SettingsLoad, testing::ValuesIn(loadCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Contents, SettingsLoad, testing::ValuesIn(loadCases), RowName());
 
 class SettingsFileTest : public testing::Test {
 protected:
@@ -131,8 +130,8 @@ TEST_F(SettingsFileTest, SaveReportsAFolderInTheFilesPlace) {
 // Runs `body` with the working folder read-only, and says why it could not when it cannot.
 // Permissions do not stop root (as CI runs), so for root the folder is bind-mounted read-only
 // over itself in a mount namespace of a thread of its own, which nothing else sees.
-std::optional<std::string> inReadOnlyFolder(const fs::path& folder, const std::function<void()>& body,
-                                            int& expectedError) {
+std::optional<std::string> inReadOnlyFolder(const fs::path& folder,
+                                            const std::function<void()>& body, int& expectedError) {
     if (geteuid() != 0) {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         expectedError = EACCES;
@@ -170,10 +169,13 @@ TEST_F(SettingsFileTest, SaveReportsAReadOnlyFolder) {
     bool saved = true;
     bool exists = true;
     int expectedError = 0;
-    const auto problem = inReadOnlyFolder(dir_.path(), [&] {
-        saved = SettingsFile::save(1, &reason);
-        exists = fs::exists(settingsName);
-    }, expectedError);
+    const auto problem = inReadOnlyFolder(
+        dir_.path(),
+        [&] {
+            saved = SettingsFile::save(1, &reason);
+            exists = fs::exists(settingsName);
+        },
+        expectedError);
     if (problem) GTEST_SKIP() << "no read-only folder for root here: " << *problem;
 
     EXPECT_FALSE(saved);
@@ -189,7 +191,8 @@ TEST_F(SettingsFileTest, LoadGoesOnWindowedInAReadOnlyFolder) {
 #else
     appState.fullScreen = 1;
     int expectedError = 0;
-    const auto problem = inReadOnlyFolder(dir_.path(), [] { SettingsFile::load(); }, expectedError);
+    const auto problem = inReadOnlyFolder(
+        dir_.path(), [] { SettingsFile::load(); }, expectedError);
     if (problem) GTEST_SKIP() << "no read-only folder for root here: " << *problem;
 
     EXPECT_EQ(appState.fullScreen, 0);

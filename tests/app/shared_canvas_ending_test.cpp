@@ -12,9 +12,7 @@ using canvastest::SharedCanvasTest;
 using canvastest::waitFor;
 
 // Nothing more arrives within the time.
-bool quietFor(SOCKET socket, int ms) {
-    return !testnet::readableWithin(socket, ms);
-}
+bool quietFor(SOCKET socket, int ms) { return !testnet::readableWithin(socket, ms); }
 
 class SharedCanvasExitTest : public SharedCanvasTest,
                              public ::testing::WithParamInterface<POINT> {};
@@ -158,7 +156,8 @@ TEST_F(SharedCanvasTest, HostilePeerValuesAreDrawnSafelyAndNonFiniteRadiiStampNo
     for (const std::string& text :
          {state(INT_MIN, INT_MIN, 1, 255, 255, 255, "1e30"),
           state(INT_MAX, INT_MAX, 1, 255, 255, 255, "1e30"),
-          state(INT_MAX, INT_MIN, 1, 255, 255, 255, "340282346638528859811704183484516925440.000000"),
+          state(INT_MAX, INT_MIN, 1, 255, 255, 255,
+                "340282346638528859811704183484516925440.000000"),
           state(INT_MIN, 0, 1, 255, 255, 255, "1e300"),
           state(INT_MAX, 100, 1, 255, 255, 255, "-5.000000"),
           state(INT_MIN, INT_MAX, 1, -1, 9999, INT_MIN, "-1e30"),

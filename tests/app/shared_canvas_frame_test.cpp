@@ -59,8 +59,8 @@ TEST_F(SharedCanvasTest, FrameLayoutPanesSeparatorsHeadingsBarAndButtons) {
     }
     EXPECT_NE(SharedCanvasScreen::ownPane(), SharedCanvasScreen::friendPane());
 
-    for (POINT p : {POINT{400, 0}, POINT{400, 250}, POINT{400, 499}, POINT{0, 500},
-                    POINT{400, 500}, POINT{799, 500}})
+    for (POINT p : {POINT{400, 0}, POINT{400, 250}, POINT{400, 499}, POINT{0, 500}, POINT{400, 500},
+                    POINT{799, 500}})
         EXPECT_EQ(txtest::presentedPixel(p.x, p.y), textColor) << p.x << ", " << p.y;
     for (POINT p : {POINT{399, 250}, POINT{401, 250}, POINT{200, 499}, POINT{600, 499}})
         EXPECT_EQ(txtest::presentedPixel(p.x, p.y), 0x000000u) << p.x << ", " << p.y;
@@ -114,14 +114,28 @@ struct DotSide {
 };
 
 const DotSide dotSides[] = {
-    {"Own", true, {{120, 200}, {300, 300}}, 0x0000FF,
+    {"Own",
+     true,
+     {{120, 200}, {300, 300}},
+     0x0000FF,
      {"0 0 0 0 0 0 1.000000", "0 0 0 0 0 0 1.000000", "0 0 0 0 0 0 1.000000"},
-     {"120 200 1 255 0 0 1.000000", "300 300 0 255 0 0 1.000000"}, 0x0000FF, 119, 519, 119,
+     {"120 200 1 255 0 0 1.000000", "300 300 0 255 0 0 1.000000"},
+     0x0000FF,
+     119,
+     519,
+     119,
      true},
-    {"Friend", false, {{100, 100}, {100, 100}}, 0xFFFFFF,
+    {"Friend",
+     false,
+     {{100, 100}, {100, 100}},
+     0xFFFFFF,
      {"120 200 1 0 255 0 1.000000", "300 300 0 0 255 0 1.000000", "300 300 0 0 255 0 1.000000"},
-     {"100 100 0 255 255 255 1.000000", "100 100 0 255 255 255 1.000000"}, 0x00FF00, 519, 119,
-     118, false},
+     {"100 100 0 255 255 255 1.000000", "100 100 0 255 255 255 1.000000"},
+     0x00FF00,
+     519,
+     119,
+     118,
+     false},
 };
 
 class SharedCanvasDotTest : public SharedCanvasTest,

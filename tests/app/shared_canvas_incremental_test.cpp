@@ -3,11 +3,11 @@
 // windowed and full-screen) played twice, once each way, every presented frame compared; and
 // what a frame that changes little costs in raster work.
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
-#include <functional>
 #include <vector>
 
 #include "kit/raster/raster.h"
@@ -34,7 +34,7 @@ bool inExitZone(int x, int y) { return x >= 690 && y >= 490; }
 
 struct SessionRecord {
     std::vector<std::size_t> frames;  // each presented frame, in order
-    std::vector<std::string> sent;      // the screen's messages
+    std::vector<std::string> sent;    // the screen's messages
     std::vector<COLORREF> ownPane;
     std::vector<COLORREF> friendPane;
     COLORREF brushColor = 0;
@@ -54,13 +54,17 @@ protected:
     // palette and the "+"/"-" buttons, and a peer whose values are sometimes hostile.
     static std::vector<ScriptStep> scriptOf(unsigned seed, int frames) {
         std::mt19937 random(seed);
-        auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
-        auto between = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        auto chance = [&](double p) {
+            return std::uniform_real_distribution<double>(0, 1)(random) < p;
+        };
+        auto between = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(random);
+        };
         // 1.99e9 at an x of +-2e9: the kit holds such a dot's centre at 2^24, where it reaches
         // the canvas.
-        const char* radii[] = {"1.000000", "0.500000", "3.500000",  "12.000000",
+        const char* radii[] = {"1.000000",   "0.500000", "3.500000",  "12.000000",
                                "200.000000", "0.000000", "-4.000000", "1e30",
-                               "nan",      "inf",      "1e38",      "1990000000.000000"};
+                               "nan",        "inf",      "1e38",      "1990000000.000000"};
         std::vector<ScriptStep> steps;
         int x = 100, y = 100, px = 100, py = 100;
         bool down = false, peerDown = false;
@@ -71,8 +75,8 @@ protected:
             if (chance(0.12)) down = !down;
             int nx = x + between(-25, 25), ny = y + between(-25, 25);
             if (chance(0.08)) nx = between(-40, 840), ny = between(-40, 640);
-            if (chance(0.05)) nx = between(0, 420), ny = between(501, 599);      // the palette
-            if (chance(0.03)) nx = between(645, 705), ny = between(495, 605);    // "+" and "-"
+            if (chance(0.05)) nx = between(0, 420), ny = between(501, 599);    // the palette
+            if (chance(0.03)) nx = between(645, 705), ny = between(495, 605);  // "+" and "-"
             if (inExitZone(nx, ny)) {
                 if (wasDown || down) nx = between(0, 680), ny = between(0, 480);  // no Exit press
             }
@@ -83,10 +87,10 @@ protected:
             if (chance(0.05)) px = between(-60, 460), py = between(-60, 560);
             if (chance(0.01)) px = between(-2000000000, 2000000000);
             if (chance(0.06)) peerRadius = between(0, 11);
-            if (chance(0.05)) red = between(0, 255), green = between(0, 255), blue = between(0, 255);
-            steps.push_back({x, y, down,
-                             state(px, py, peerDown, red, green, blue,
-                                                     radii[peerRadius])});
+            if (chance(0.05))
+                red = between(0, 255), green = between(0, 255), blue = between(0, 255);
+            steps.push_back(
+                {x, y, down, state(px, py, peerDown, red, green, blue, radii[peerRadius])});
         }
         return steps;
     }

@@ -15,13 +15,13 @@
 #include "app/app_state.h"
 #include "app/pointer_cursor.h"
 #include "app/shared_canvas_screen.h"
-#include "support/pictures_sandbox.h"
 #include "kit/raster/image.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/loopback_sockets.h"
+#include "support/pictures_sandbox.h"
 
 namespace canvastest {
 
@@ -95,10 +95,12 @@ protected:
             if (!returned) {
                 // Whatever state it is in, a vanished peer and a key end it.
                 shutdown(peerSide, testnet::shutBoth);
-                const bool ended = waitFor([&] {
-                    txtest::typeText("q");
-                    return returned.load();
-                }, 20000);
+                const bool ended = waitFor(
+                    [&] {
+                        txtest::typeText("q");
+                        return returned.load();
+                    },
+                    20000);
                 if (!ended) {
                     ADD_FAILURE() << "the screen did not end";
                     std::abort();

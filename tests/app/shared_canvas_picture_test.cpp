@@ -91,9 +91,12 @@ TEST_F(SharedCanvasTest, TheLinkEndingSavesThePanesAsShownUnderTheDateAndTime) {
         for (int x = 0; x < 800; ++x) {
             const COLORREF got = picture[std::size_t(y) * 800 + std::size_t(x)];
             COLORREF expected = 0x000000;
-            if (x < 399 && y < 499) expected = panePixel(own, x, y);
-            else if (x == 400) expected = canvastest::textColor;
-            else if (x > 400) expected = panePixel(friendPane, x - 401, y);
+            if (x < 399 && y < 499)
+                expected = panePixel(own, x, y);
+            else if (x == 400)
+                expected = canvastest::textColor;
+            else if (x > 400)
+                expected = panePixel(friendPane, x - 401, y);
             ASSERT_EQ(got, expected) << "at (" << x << ", " << y << ")";
             inked += got != 0 ? 1 : 0;
         }
@@ -168,8 +171,8 @@ class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const std::filesystem::path& path) : path_(path) {
         std::filesystem::create_directories(path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         if (geteuid() == 0) immutable_ = setImmutable(true);
     }
     ~ReadOnlyFolder() {

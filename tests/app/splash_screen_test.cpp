@@ -11,18 +11,19 @@
 
 #include "app/app_state.h"
 #include "kit/files/data_files.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
-#include "platform/win_keys.h"
+#include "kit/tx.h"
 #include "named_rows.h"
+#include "platform/win_keys.h"
 #include "working_dir.h"
 
 namespace {
 
-constexpr int lineOneLength = 20;    // "Vorlix entertainment"
+constexpr int lineOneLength = 20;     // "Vorlix entertainment"
 constexpr int rightsLineLength = 27;  // "(c)2026 All rights reserved"
-constexpr int lineThreeLength = 8;   // "PRESENTS"
-// Pause indexes: 0 the first hold, then one pause per letter of lines 1, 2 and 3, then the last hold.
+constexpr int lineThreeLength = 8;    // "PRESENTS"
+// Pause indexes: 0 the first hold, then one pause per letter of lines 1, 2 and 3, then the last
+// hold.
 constexpr int firstLineThreePause = 1 + lineOneLength + rightsLineLength;
 
 // Runs a splash on the virtual clock in an empty working directory with no data folders to
@@ -66,24 +67,40 @@ struct EscapeCase {
 
 const EscapeCase escapeCases[] = {
     {"NoEscape", -2,
-     pauseRuns({{1, 1000}, {lineOneLength, 100}, {rightsLineLength, 100}, {lineThreeLength, 200},
+     pauseRuns({{1, 1000},
+                {lineOneLength, 100},
+                {rightsLineLength, 100},
+                {lineThreeLength, 200},
                 {1, 1000}}),
      100},
     // Tapped after the 5th letter of line 1: the rest of it and line 2 at 3 ms, line 3 at 6 ms.
     {"TapDuringLineOne", 5,
-     pauseRuns({{1, 1000}, {5, 100}, {lineOneLength - 5, 3}, {rightsLineLength, 3},
-                {lineThreeLength, 6}, {1, 1000}}),
+     pauseRuns({{1, 1000},
+                {5, 100},
+                {lineOneLength - 5, 3},
+                {rightsLineLength, 3},
+                {lineThreeLength, 6},
+                {1, 1000}}),
      3},
     // Tapped after the 2nd letter of line 3: its rest at 3 ms, not twice that.
     {"TapDuringLineThree", firstLineThreePause + 1,
-     pauseRuns({{1, 1000}, {lineOneLength, 100}, {rightsLineLength, 100}, {2, 200},
-                {lineThreeLength - 2, 3}, {1, 1000}}),
+     pauseRuns({{1, 1000},
+                {lineOneLength, 100},
+                {rightsLineLength, 100},
+                {2, 200},
+                {lineThreeLength - 2, 3},
+                {1, 1000}}),
      3},
     // Escape is first queried after the first letter's pause, so that one stays 100 ms; held
     // on, it reads down after every letter, so line 3 is at 6 ms for its first letter only.
     {"HeldFromTheStart", -1,
-     pauseRuns({{1, 1000}, {1, 100}, {lineOneLength - 1, 3}, {rightsLineLength, 3}, {1, 6},
-                {lineThreeLength - 1, 3}, {1, 1000}}),
+     pauseRuns({{1, 1000},
+                {1, 100},
+                {lineOneLength - 1, 3},
+                {rightsLineLength, 3},
+                {1, 6},
+                {lineThreeLength - 1, 3},
+                {1, 1000}}),
      3},
 };
 
@@ -108,8 +125,7 @@ TEST_P(SplashEscape, PausesFollowTheKey) {
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timing, SplashEscape, testing::ValuesIn(escapeCases),
-                         RowName());
+INSTANTIATE_TEST_SUITE_P(Timing, SplashEscape, testing::ValuesIn(escapeCases), RowName());
 
 TEST_F(SplashTest, EmptyTextAndZeroDelayDoNotPause) {
     txSetColor(0x0000FF);
@@ -209,8 +225,8 @@ void writePicture(const char* name, int width, int height) {
         }
         out.insert(out.end(), rowBytes - std::uint32_t(width) * 3, 0);
     }
-    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(out.data()),
-                                                std::streamsize(out.size()));
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
 }
 
 TEST_F(SplashTest, PictureIsCopiedBelowAnUntouchedTopStrip) {

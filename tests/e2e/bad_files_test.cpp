@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <random>
 
 #include "../support/bmp_builder.h"
@@ -98,27 +98,25 @@ std::vector<BadFolder> badFolders() {
     // Each picture, missing, empty, cut short, with a bad palette, with each absurd header.
     for (const char* picture : {"config.sys", "cursor.bmp"}) {
         const std::string stem = std::string(picture) == "config.sys" ? "Splash" : "Cursor";
-        auto add = [&](const std::string& what, std::function<bmptest::Bytes(const fs::path&)> make) {
+        auto add = [&](const std::string& what,
+                       std::function<bmptest::Bytes(const fs::path&)> make) {
             const std::string name = stem + what;
-            all.push_back({name, [picture, make](const fs::path& f) {
-                               spoilPicture(f, picture, make(f));
-                           }});
+            all.push_back(
+                {name, [picture, make](const fs::path& f) { spoilPicture(f, picture, make(f)); }});
         };
-        all.push_back({stem + "Missing",
-                       [picture](const fs::path& f) { fs::remove(f / picture); }});
+        all.push_back(
+            {stem + "Missing", [picture](const fs::path& f) { fs::remove(f / picture); }});
         add("Empty", [](const fs::path&) { return bmptest::Bytes{}; });
         add("Truncated", [picture](const fs::path& f) { return truncated(f, picture); });
         add("BadPalette", [](const fs::path&) { return badPalette(); });
-        add("Claims16384Squared", [](const fs::path&) {
-            return bmptest::absurdHeader(16384, 16384, 32);
-        });
-        add("Rle8Claims16384Squared", [](const fs::path&) { return bmptest::rle8Tiny(16384, 16384); });
-        add("Claims30000Squared", [](const fs::path&) {
-            return bmptest::absurdHeader(30000, 30000, 24);
-        });
-        add("Claims35Terabytes", [](const fs::path&) {
-            return bmptest::absurdHeader(262144, 67109120, 16);
-        });
+        add("Claims16384Squared",
+            [](const fs::path&) { return bmptest::absurdHeader(16384, 16384, 32); });
+        add("Rle8Claims16384Squared",
+            [](const fs::path&) { return bmptest::rle8Tiny(16384, 16384); });
+        add("Claims30000Squared",
+            [](const fs::path&) { return bmptest::absurdHeader(30000, 30000, 24); });
+        add("Claims35Terabytes",
+            [](const fs::path&) { return bmptest::absurdHeader(262144, 67109120, 16); });
     }
     return all;
 }
@@ -175,10 +173,15 @@ TEST(BadFolder, ReadOnlyWorkingFolderStartsWindowedAndExitsWithStatusZero) {
     if (geteuid() == 0) {
         if (!runCommand({"unshare", "-m", "true"}).ok()) GTEST_SKIP() << "no mount namespace here";
         const std::string dir = folder.string();
-        argv = {"unshare", "-m", "sh", "-c",
+        argv = {"unshare",
+                "-m",
+                "sh",
+                "-c",
                 "mount --make-rprivate / && mount --bind \"$1\" \"$1\" && "
                 "mount -o remount,bind,ro \"$1\" && cd \"$1\" && exec \"$2\"",
-                "sh", dir, QUILLO_PATH};
+                "sh",
+                dir,
+                QUILLO_PATH};
     } else {
         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
         argv = {QUILLO_PATH};

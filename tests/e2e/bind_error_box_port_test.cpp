@@ -69,8 +69,9 @@ TEST(BindErrorBox, ShowsWithoutCoreFontsAndReturnEndsWithStatus3) {
 
     // Modal: the program waits in the box, and the box carries its text.
     EXPECT_FALSE(quillo.program().waitForExit(300ms).has_value());
-    const auto face = boxes[0].captureUntil(
-        [](const Screenshot& s) { return s.count(60, 0, s.width(), s.height() - 48, Pixel{}, 90) > 60; });
+    const auto face = boxes[0].captureUntil([](const Screenshot& s) {
+        return s.count(60, 0, s.width(), s.height() - 48, Pixel{}, 90) > 60;
+    });
     ASSERT_TRUE(face.has_value());
     face->savePng(artifactDir() / "bind-error-box.png");
     EXPECT_GT(face->count(60, 0, face->width(), face->height() - 48, Pixel{}, 90), 60);
@@ -79,7 +80,8 @@ TEST(BindErrorBox, ShowsWithoutCoreFontsAndReturnEndsWithStatus3) {
     boxes[0].sendKey("Return");
     EXPECT_EQ(quillo.program().waitForExit(10s), exitedWith(3)) << quillo.program().report();
     EXPECT_EQ(quillo.program().stderrText().find("Bind error"), std::string::npos)
-        << "written to stderr instead of shown\n" << quillo.program().report();
+        << "written to stderr instead of shown\n"
+        << quillo.program().report();
 #endif
 }
 

@@ -203,8 +203,10 @@ CommandResult runCommand(const std::vector<std::string>& argv,
             if (poll(&fd, 1, 10) > 0) {
                 char buffer[4096];
                 const ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n > 0) result.output.append(buffer, std::size_t(n));
-                else if (n == 0) open = false;
+                if (n > 0)
+                    result.output.append(buffer, std::size_t(n));
+                else if (n == 0)
+                    open = false;
             }
         } else {
             sleepFor(5ms);
@@ -240,7 +242,9 @@ int Screenshot::count(int x0, int y0, int x1, int y1, Pixel colour, int toleranc
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            if (x >= 0 && y >= 0 && x < width_ && y < height_ && near(pixel(x, y), colour, tolerance)) ++n;
+            if (x >= 0 && y >= 0 && x < width_ && y < height_ &&
+                near(pixel(x, y), colour, tolerance))
+                ++n;
     return n;
 }
 
@@ -335,7 +339,7 @@ std::optional<Screenshot> Window::capture() const {
 }
 
 std::optional<Screenshot> Window::captureUntil(const std::function<bool(const Screenshot&)>& ready,
-                                              Duration timeout) const {
+                                               Duration timeout) const {
     return captureRepeatedly([this] { return capture(); }, ready, timeout);
 }
 
@@ -385,8 +389,9 @@ Display::Display(int width, int height, int depth, CoreFonts fonts)
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen",
-                                     "0", screen, "-nolisten", "tcp", "-noreset"};
+    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                     "-screen",   "0",          screen,
+                                     "-nolisten", "tcp",        "-noreset"};
     if (fonts == CoreFonts::BuiltInsOnly) argv.insert(argv.end(), {"-fp", "built-ins"});
     pid_ = spawn(argv, buildEnvironment({}), {}, -1, logFd);
     close(ready[1]);
@@ -465,11 +470,13 @@ bool Display::type(const std::string& text) const {
 bool Display::key(const std::string& keys) const {
     return run({"xdotool", "key", "--delay", "30", keys}).ok();
 }
-bool Display::keyDown(const std::string& key) const { return run({"xdotool", "keydown", key}).ok(); }
+bool Display::keyDown(const std::string& key) const {
+    return run({"xdotool", "keydown", key}).ok();
+}
 bool Display::keyUp(const std::string& key) const { return run({"xdotool", "keyup", key}).ok(); }
 
 std::optional<Screenshot> Display::captureUntil(const std::function<bool(const Screenshot&)>& ready,
-                                               Duration timeout) const {
+                                                Duration timeout) const {
     return captureRepeatedly([this] { return capture(); }, ready, timeout);
 }
 

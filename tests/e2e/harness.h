@@ -12,6 +12,7 @@
 //   auto status = demo.waitForExit(5s);                 // nullopt on time-out
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -19,7 +20,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace e2e {
@@ -53,8 +53,7 @@ struct CommandResult {
 // Runs argv[0] (searched on PATH) with the extra environment entries ("NAME=VALUE"), waits at
 // most `timeout`, then kills its process group.
 CommandResult runCommand(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& environment = {},
-                         Duration timeout = 10s);
+                         const std::vector<std::string>& environment = {}, Duration timeout = 10s);
 
 // An RGB pixel as read from the screen.
 struct Pixel {

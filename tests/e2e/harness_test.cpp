@@ -17,9 +17,9 @@ TEST(Harness, ProgramsGetTheirDirectoryEnvironmentOutputAndStatus) {
     const std::filesystem::path dir = artifactDir() / "work";
     std::filesystem::create_directories(dir);
 
-    Program shell(display,
-                  {"sh", "-c", "pwd; echo \"display=$DISPLAY extra=$EXTRA\"; echo oops >&2; exit 5"},
-                  dir, {"EXTRA=here"});
+    Program shell(
+        display, {"sh", "-c", "pwd; echo \"display=$DISPLAY extra=$EXTRA\"; echo oops >&2; exit 5"},
+        dir, {"EXTRA=here"});
     ASSERT_TRUE(shell.started());
     EXPECT_EQ(shell.waitForLine("/"), std::filesystem::canonical(dir).string()) << shell.report();
     EXPECT_EQ(shell.waitForLine("display="), "display=" + display.name() + " extra=here");

@@ -52,11 +52,11 @@ TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
     for (const char* file :
          {"bin/quillo", "share/quillo/config.sys", "share/quillo/cursor.bmp",
           "share/quillo/quillo-icon.bmp", "share/applications/quillo.desktop",
-          "share/icons/hicolor/48x48/apps/quillo.png", "share/icons/hicolor/128x128/apps/quillo.png",
-          "libexec/quillo/quillo-launcher"})
+          "share/icons/hicolor/48x48/apps/quillo.png",
+          "share/icons/hicolor/128x128/apps/quillo.png", "libexec/quillo/quillo-launcher"})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
-    const CommandResult valid =
-        runCommand({"desktop-file-validate", (prefix / "share/applications/quillo.desktop").string()});
+    const CommandResult valid = runCommand(
+        {"desktop-file-validate", (prefix / "share/applications/quillo.desktop").string()});
     EXPECT_TRUE(valid.ok()) << valid.output;
 }
 
@@ -89,8 +89,8 @@ TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer
         [](const Screenshot& shot) { return inkIn(shot, 750, 450, 761, 461) > 5; }, 10s);
     ASSERT_TRUE(pointed.has_value());
     pointed->savePng(artifactDir() / "host-friend-pointer.png");
-    EXPECT_GT(inkIn(*pointed, 750, 450, 761, 461), 5)
-        << "no friend pointer\n" << host.program().report();
+    EXPECT_GT(inkIn(*pointed, 750, 450, 761, 461), 5) << "no friend pointer\n"
+                                                      << host.program().report();
 
     // The settings file stays in the working folder, and nothing else was put there.
     EXPECT_EQ(fileText(host.folder() / "QuilloConfig.cfg"), "0");

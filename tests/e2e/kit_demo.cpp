@@ -26,9 +26,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/tx.h"
-#include "kit/console/win_console.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/console/win_console.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 #include "platform/win_sync.h"
 

@@ -46,7 +46,8 @@ protected:
 
     // The window as shown, once its first frame (the red rectangle) is on screen.
     Screenshot shownFrame() {
-        auto shot = window->captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; });
+        auto shot =
+            window->captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; });
         EXPECT_TRUE(shot.has_value());
         return shot.value_or(Screenshot());
     }
@@ -73,7 +74,8 @@ protected:
     }
 
     void expectLine(const std::string& text) {
-        EXPECT_TRUE(demo->waitForLine(text).has_value()) << "no \"" << text << "\"\n" << demo->report();
+        EXPECT_TRUE(demo->waitForLine(text).has_value()) << "no \"" << text << "\"\n"
+                                                         << demo->report();
     }
 
     Display display{1024, 768};
@@ -93,18 +95,37 @@ TEST_F(KitWindow, ShowsShapesTextAndPictureAtTheirPixels) {
     };
     const Probe probes[] = {
         // The rectangle: right and bottom edges left out.
-        {100, 150, red}, {299, 249, red}, {200, 200, red},
-        {99, 150, black}, {300, 200, black}, {200, 250, black}, {200, 149, black},
+        {100, 150, red},
+        {299, 249, red},
+        {200, 200, red},
+        {99, 150, black},
+        {300, 200, black},
+        {200, 250, black},
+        {200, 149, black},
         // The ellipse: centre and the middle of its top and left edges; its box corner is out.
-        {500, 200, green}, {500, 151, green}, {401, 200, green}, {401, 151, black}, {600, 200, black},
+        {500, 200, green},
+        {500, 151, green},
+        {401, 200, green},
+        {401, 151, black},
+        {600, 200, black},
         // The line: its last point left out, one pixel thick.
-        {100, 350, blue}, {400, 350, blue}, {699, 350, blue},
-        {700, 350, black}, {400, 349, black}, {400, 351, black},
+        {100, 350, blue},
+        {400, 350, blue},
+        {699, 350, blue},
+        {700, 350, black},
+        {400, 349, black},
+        {400, 351, black},
         // The pointer picture over the yellow square: tip, body, and its black left out.
-        {650, 450, cursorOutline}, {651, 452, white}, {655, 452, yellow}, {660, 460, yellow},
-        {645, 445, yellow}, {679, 479, yellow}, {680, 479, black},
+        {650, 450, cursorOutline},
+        {651, 452, white},
+        {655, 452, yellow},
+        {660, 460, yellow},
+        {645, 445, yellow},
+        {679, 479, yellow},
+        {680, 479, black},
         // Untouched canvas.
-        {50, 300, black}, {750, 550, black},
+        {50, 300, black},
+        {750, 550, black},
     };
     for (const Probe& p : probes)
         EXPECT_EQ(shot.pixel(p.x, p.y), p.expected)
@@ -220,7 +241,8 @@ TEST(KitFullScreen, FillsTheScreenAndRefusesToClose) {
     ASSERT_TRUE(window.has_value()) << demo.report();
 
     // The canvas is the whole screen: its pixels are at the same places in root coordinates.
-    const auto shot = display.captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; });
+    const auto shot =
+        display.captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; });
     ASSERT_TRUE(shot.has_value());
     shot->savePng(artifactDir() / "screen.png");
     EXPECT_EQ(shot->pixel(100, 150), red);

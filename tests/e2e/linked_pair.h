@@ -86,8 +86,7 @@ class Running {
 public:
     explicit Running(const Copy& copy, int width = 800, int height = 600,
                      CoreFonts fonts = CoreFonts::Installed)
-        : copy_(copy),
-          display_(width, height, 24, fonts),
+        : copy_(copy), display_(width, height, 24, fonts),
           wineSession_(copy.underWine && startWineSession(display_)),
           program_(display_, argv(copy), workFolder(copy), environment(copy), copy.name) {}
 
@@ -228,8 +227,7 @@ private:
     }
     void take(Step step) {
         switch (step) {
-            case Step::Started:
-                break;
+            case Step::Started: break;
             case Step::Windows:
                 ASSERT_NO_FATAL_FAILURE(host_.showWindow());
                 ASSERT_NO_FATAL_FAILURE(join_.showWindow());
@@ -238,9 +236,7 @@ private:
                 ASSERT_NO_FATAL_FAILURE(host_.toMenu());
                 ASSERT_NO_FATAL_FAILURE(join_.toMenu());
                 break;
-            case Step::HostWaits:
-                ASSERT_NO_FATAL_FAILURE(host_.hosts());
-                break;
+            case Step::HostWaits: ASSERT_NO_FATAL_FAILURE(host_.hosts()); break;
             case Step::Linked:
                 ASSERT_NO_FATAL_FAILURE(join_.joins());
                 ASSERT_NO_FATAL_FAILURE(host_.toCanvas());

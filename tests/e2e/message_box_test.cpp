@@ -91,12 +91,14 @@ protected:
         ASSERT_TRUE(demo->waitForLine("ready", 20s).has_value()) << demo->report();
         window = demo->findWindow(10s);
         ASSERT_TRUE(window.has_value()) << demo->report();
-        ASSERT_TRUE(window->captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; })
-                        .has_value());
+        ASSERT_TRUE(
+            window->captureUntil([](const Screenshot& s) { return s.pixel(200, 200) == red; })
+                .has_value());
     }
 
     void expectLine(const std::string& text) {
-        EXPECT_TRUE(demo->waitForLine(text).has_value()) << "no \"" << text << "\"\n" << demo->report();
+        EXPECT_TRUE(demo->waitForLine(text).has_value()) << "no \"" << text << "\"\n"
+                                                         << demo->report();
     }
 
     Display display{1024, 768, 24, CoreFonts::BuiltInsOnly};
@@ -118,7 +120,8 @@ TEST_F(KitOwnBox, ErrorBoxShowsCentredWithItsTextAndReturnDismissesIt) {
 
     // Modal: the program waits in the box.
     EXPECT_FALSE(demo->waitForLine("box closed", 300ms).has_value());
-    const auto face = box.captureUntil([](const Screenshot& s) { return s.count(0, 0, 40, 40, black) < 1600; });
+    const auto face =
+        box.captureUntil([](const Screenshot& s) { return s.count(0, 0, 40, 40, black) < 1600; });
     ASSERT_TRUE(face.has_value());
     face->savePng(artifactDir() / "error-box.png");
     expectKitBoxFace(*face);
@@ -168,7 +171,8 @@ TEST_F(KitOwnBox, ClosingTheWindowAsksAndTheQuestionAnswersNoAndYes) {
             face->savePng(artifactDir() / "question.png");
             // Two buttons in the band: the focused "Yes" and, right of it, "No".
             EXPECT_GT(face->count(0, face->height() - kBandHeight, face->width(), face->height(),
-                                  focusBlue, 10), 100);
+                                  focusBlue, 10),
+                      100);
             clickAt(display, boxButtonCentre(questions[0].second, 0));
         } else {
             EXPECT_TRUE(questions[0].first.sendKey("Escape"));
@@ -209,7 +213,8 @@ TEST(KitOwnBoxFullScreen, ShowsOverTheFullScreenCanvas) {
     ASSERT_TRUE(screen.has_value());
     screen->savePng(artifactDir() / "screen.png");
     EXPECT_GT(screen->count(at.x, at.y + at.height - kBandHeight + 2, at.x + 40, at.y + at.height,
-                            boxBand, 4), 40 * 40);
+                            boxBand, 4),
+              40 * 40);
     clickAt(display, boxButtonCentre(at, 0));
     EXPECT_TRUE(demo.waitForLine("box closed 1").has_value()) << demo.report();
     ASSERT_TRUE(display.key("space"));

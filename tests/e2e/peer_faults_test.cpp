@@ -120,9 +120,9 @@ TEST_P(SignalledPeer, EndsAsExitEnds) {
     const double exitSeconds = std::chrono::duration<double>(Clock::now() - signalled).count();
     const double seconds = secondsUntilEnding(*join().window(), signalled, 5s);
     joinHand.finish();
-    std::printf("fault: %s during the shared canvas: exit %s after %.2f s, peer told after %.2f s\n",
-                strsignal(GetParam()), status ? describe(*status).c_str() : "none", exitSeconds,
-                seconds);
+    std::printf(
+        "fault: %s during the shared canvas: exit %s after %.2f s, peer told after %.2f s\n",
+        strsignal(GetParam()), status ? describe(*status).c_str() : "none", exitSeconds, seconds);
     EXPECT_EQ(status, exitedWith(0)) << host().program().report();
     EXPECT_GE(seconds, 0) << join().program().report();
     EXPECT_LT(seconds, 1.0);

@@ -109,7 +109,8 @@ TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
         pickColour(hostDisplay, *hostWindow, 4);
         stroke(hostDisplay, *hostWindow, circle(300, 130, 28));
         pickColour(hostDisplay, *hostWindow, 0);
-        stroke(hostDisplay, *hostWindow, {{80, 420}, {80, 300}, {150, 230}, {220, 300}, {220, 420}, {80, 420}});
+        stroke(hostDisplay, *hostWindow,
+               {{80, 420}, {80, 300}, {150, 230}, {220, 300}, {220, 420}, {80, 420}});
         stroke(hostDisplay, *hostWindow, {{80, 300}, {220, 300}});
         pickColour(hostDisplay, *hostWindow, 1);
         stroke(hostDisplay, *hostWindow, {{130, 420}, {130, 360}, {170, 360}, {170, 420}});
@@ -124,8 +125,9 @@ TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
         pickColour(joinDisplay, *joinWindow, 6);
         for (int petal = 0; petal < 6; ++petal) {
             const double angle = 2 * 3.14159265358979 * petal / 6;
-            stroke(joinDisplay, *joinWindow,
-                   circle(200 + int(28 * std::cos(angle)), 200 + int(28 * std::sin(angle)), 18, 16));
+            stroke(
+                joinDisplay, *joinWindow,
+                circle(200 + int(28 * std::cos(angle)), 200 + int(28 * std::sin(angle)), 18, 16));
         }
         pickColour(joinDisplay, *joinWindow, 4);
         stroke(joinDisplay, *joinWindow, circle(200, 200, 10, 12));

@@ -20,7 +20,8 @@ const Pixel white{255, 255, 255};
 bool menuShown(const Screenshot& shot) {
     for (int top : {100, 160, 220, 280}) {
         const int row = top + 3;
-        const bool face = near(shot.pixel(301, row), buttonFace) || near(shot.pixel(301, row), hoverFace);
+        const bool face =
+            near(shot.pixel(301, row), buttonFace) || near(shot.pixel(301, row), hoverFace);
         const bool edgesFilled = near(shot.pixel(300, row), shot.pixel(301, row), 0) &&
                                  near(shot.pixel(499, row), shot.pixel(301, row), 0);
         if (!face || !edgesFilled || shot.pixel(299, row) != Pixel{} ||
@@ -35,9 +36,8 @@ bool menuShown(const Screenshot& shot) {
 // The mode group's white frame, starting at (200, 300), and the two buttons' faces.
 bool dialogShown(const Screenshot& shot) {
     return shot.pixel(200, 330) == white && shot.pixel(599, 310) == Pixel{} &&
-           shot.count(200, 300, 601, 361, white) > 400 &&
-           near(shot.pixel(316, 501), buttonFace) && near(shot.pixel(406, 501), buttonFace) &&
-           shot.pixel(301, 103) == Pixel{};
+           shot.count(200, 300, 601, 361, white) > 400 && near(shot.pixel(316, 501), buttonFace) &&
+           near(shot.pixel(406, 501), buttonFace) && shot.pixel(301, 103) == Pixel{};
 }
 
 TEST(ShellScreens, MenuShowsItsButtonsAndOptionsOpensTheDialog) {

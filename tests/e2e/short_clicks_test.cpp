@@ -56,9 +56,9 @@ struct Shell {
 };
 Shell startShell(const Display& display, const std::filesystem::path& dir, int run) {
     Shell shell;
-    shell.program = std::make_unique<Program>(display, std::vector<std::string>{SHELL_DEMO_PATH},
-                                              dir, std::vector<std::string>{},
-                                              "shell" + std::to_string(run));
+    shell.program =
+        std::make_unique<Program>(display, std::vector<std::string>{SHELL_DEMO_PATH}, dir,
+                                  std::vector<std::string>{}, "shell" + std::to_string(run));
     if (!shell.program->waitForLine("menu").has_value()) return shell;
     shell.window = shell.program->findWindow();
     if (shell.window && !shell.window->captureUntil(menuShown).has_value()) shell.window.reset();

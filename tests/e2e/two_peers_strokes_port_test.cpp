@@ -107,8 +107,9 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     ASSERT_TRUE(hostShot && joinShot);
     hostShot->savePng(artifactDir() / "host-strokes.png");
     joinShot->savePng(artifactDir() / "join-strokes.png");
-    std::printf("| pointer moves | share drawn, own pane | share drawn, friend pane |\n"
-                "|---|---|---|\n");
+    std::printf(
+        "| pointer moves | share drawn, own pane | share drawn, friend pane |\n"
+        "|---|---|---|\n");
     for (const Speed& speed : speeds) {
         // The dot of radius 1 at y covers rows y - 1 and y.
         const double own = shareDrawn(*hostShot, speed.y - 1, 40, 370, 0);

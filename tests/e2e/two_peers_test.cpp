@@ -21,8 +21,8 @@ class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const std::filesystem::path& path) : path_(path) {
         std::filesystem::create_directories(path);
-        std::filesystem::permissions(path, std::filesystem::perms::owner_read |
-                                               std::filesystem::perms::owner_exec);
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
         if (geteuid() == 0) ok_ = runCommand({"chattr", "+i", path.string()}).ok();
     }
     ~ReadOnlyFolder() {

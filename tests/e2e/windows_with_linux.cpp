@@ -31,9 +31,10 @@ Copy windowsCopy(const std::string& name) {
     return Copy{name, exe, true, pictures != nullptr ? pictures : exe.parent_path()};
 }
 
-#define SKIP_WITHOUT_WINDOWS_BUILD()                                                   \
-    if (!windowsExe()) GTEST_SKIP() << "no Windows build named in QUILLO_WINDOWS_EXE " \
-                                       "(scripts/test-windows.sh names one)";          \
+#define SKIP_WITHOUT_WINDOWS_BUILD()                                    \
+    if (!windowsExe())                                                  \
+        GTEST_SKIP() << "no Windows build named in QUILLO_WINDOWS_EXE " \
+                        "(scripts/test-windows.sh names one)";          \
     SKIP_WITHOUT_OWN_NETWORK()
 
 TEST(WindowsWithLinux, WindowsHostsLinuxJoinsBothDrawAndExitEndsTheLink) {

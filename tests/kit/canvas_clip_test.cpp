@@ -19,10 +19,10 @@
 #include "kit/canvas/canvas_state.h"
 #include "kit/core/kit_lock.h"
 #include "kit/raster/raster.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
-#include "text_fixture.h"
+#include "kit/tx.h"
 #include "support/malloc_hooks.h"
+#include "text_fixture.h"
 
 namespace {
 
@@ -158,13 +158,15 @@ TEST(CanvasClipRegion, OverlapsMergeAndEmptyOrBadBoxesLeaveNothing) {
         std::vector<TxPixelBox> expected;
     };
     const std::vector<Case> cases = {
-        {"one box twice, corners swapped", {{10, 10, 20, 30}, {20.9, 30.5, 10.2, 10}},
+        {"one box twice, corners swapped",
+         {{10, 10, 20, 30}, {20.9, 30.5, 10.2, 10}},
          {{10, 10, 20, 30}}},
         {"side by side and touching", {{0, 0, 10, 10}, {10, 0, 30, 10}}, {{0, 0, 30, 10}}},
         {"a cross",
          {{40, 0, 50, 80}, {0, 30, 100, 40}},
          {{40, 0, 50, 30}, {0, 30, 100, 40}, {40, 40, 50, 80}}},
-        {"two apart in one band", {{0, 0, 10, 10}, {50, 0, 60, 10}},
+        {"two apart in one band",
+         {{0, 0, 10, 10}, {50, 0, 60, 10}},
          {{0, 0, 10, 10}, {50, 0, 60, 10}}},
         {"cut to the canvas", {{-1e300, -5, 1e300, 5}}, {{0, 0, 100, 5}}},
         {"off the canvas, empty and NaN",
@@ -197,7 +199,8 @@ TEST(CanvasClip, EveryOperationDrawsInsideTheRegionExactlyAsWithoutAClip) {
     ASSERT_NE(pane, nullptr);
     const std::vector<Op> ops = {
         {"txClear", Copies::None, false, [](const double*, HDC) { txClear(); }},
-        {"txLine", Copies::None, false, [](const double* v, HDC) { txLine(v[0], v[1], v[2], v[3]); }},
+        {"txLine", Copies::None, false,
+         [](const double* v, HDC) { txLine(v[0], v[1], v[2], v[3]); }},
         {"txRectangle", Copies::None, false,
          [](const double* v, HDC) { txRectangle(v[0], v[1], v[2], v[3]); }},
         {"txEllipse", Copies::None, false,
@@ -333,7 +336,8 @@ TEST(CanvasClip, EveryOperationDrawsInsideTheRegionExactlyAsWithoutAClip) {
             std::vector<COLORREF> paneExpected(paneBefore);
             for (int y = 0; y < pane->height && op.copies == Copies::CanvasToImage; ++y) {
                 for (int x = 0; x < pane->width; ++x) {
-                    const std::size_t i = std::size_t(y) * std::size_t(pane->width) + std::size_t(x);
+                    const std::size_t i =
+                        std::size_t(y) * std::size_t(pane->width) + std::size_t(x);
                     if (paneFull[i] == paneBefore[i] || !insideAt(x - dx, y - dy)) continue;
                     paneExpected[i] = paneFull[i];
                     ++drawnInside;
@@ -350,9 +354,11 @@ TEST(CanvasClip, EveryOperationDrawsInsideTheRegionExactlyAsWithoutAClip) {
                 return std::string("none");
             };
             ASSERT_TRUE(canvasClipped == canvasExpected)
-                << "canvas differs first at " << firstDifference(canvasClipped, canvasExpected, kWidth);
+                << "canvas differs first at "
+                << firstDifference(canvasClipped, canvasExpected, kWidth);
             ASSERT_TRUE(paneClipped == paneExpected)
-                << "image differs first at " << firstDifference(paneClipped, paneExpected, pane->width);
+                << "image differs first at "
+                << firstDifference(paneClipped, paneExpected, pane->width);
             trialsDrawingInside += drawnInside > 0;
         }
         // The random values must put the operation inside the region often enough to mean
@@ -400,8 +406,8 @@ TEST(CanvasClip, AClippedFrameMarksOnlyTheRegionForThePresentation) {
         KitLock hold;
         pane->pixels = patternPixels(pane->width, pane->height, 3);
     }
-    const std::vector<TxBox> region = {{30, 40, 130, 90}, {600, 60, 700, 200}, {90, 80, 160, 300},
-                                       {-50, 590, 20, 700}};
+    const std::vector<TxBox> region = {
+        {30, 40, 130, 90}, {600, 60, 700, 200}, {90, 80, 160, 300}, {-50, 590, 20, 700}};
     const std::vector<char> inside = regionMask(region, kWidth, kHeight);
     paint(patternPixels(kWidth, kHeight, 1));
     {

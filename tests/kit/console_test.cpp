@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "kit/canvas/canvas_state.h"
-#include "kit/tx.h"
-#include "kit/testing/tx_test.h"
 #include "kit/console/win_console.h"
+#include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 
 namespace {
 
@@ -75,7 +75,9 @@ TEST_F(ConsoleTest, SmallBuffersAndAnEmptyLine) {
     ASSERT_TRUE(consoleReadLine(some, int(sizeof some)));
     EXPECT_EQ(std::string(some), "");
     // Escape is no part of a line.
-    txtest::typeText("a\x1b" "b\n");
+    txtest::typeText(
+        "a\x1b"
+        "b\n");
     ASSERT_TRUE(consoleReadLine(some, int(sizeof some)));
     EXPECT_EQ(std::string(some), "ab");
 }

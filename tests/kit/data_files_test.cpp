@@ -58,9 +58,11 @@ TEST_F(DataFilesTest, TheWorkingFolderWinsThenTheFoldersInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* folder : {"work", "first", "second"}) fs::remove(root_ / folder / "cursor.bmp");
+        for (const char* folder : {"work", "first", "second"})
+            fs::remove(root_ / folder / "cursor.bmp");
         for (const std::string& holder : c.holders) put(holder, "cursor.bmp");
-        const std::string expected = c.expected.empty() ? "cursor.bmp" : in(c.expected, "cursor.bmp");
+        const std::string expected =
+            c.expected.empty() ? "cursor.bmp" : in(c.expected, "cursor.bmp");
         EXPECT_EQ(findDataFile("cursor.bmp", folders()), expected);
     }
 }

@@ -7,9 +7,9 @@
 
 #include "kit/boxes/fallback_box.h"
 #include "kit/boxes/fallback_box_face.h"
-#include "kit/text/font_cache.h"
-#include "kit/core/kit_lock.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/core/kit_lock.h"
+#include "kit/text/font_cache.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ TEST_F(FallbackBoxFace, TextIsWrappedToTheTextWidthWithNothingLost) {
         {"", 1},
         {"first line\nsecond line", 2},
         {"The drawing window could not be opened. Full-screen is not available, and running "
-         "in a window was declined.", 0},  // 0: more than one
+         "in a window was declined.",
+         0},  // 0: more than one
         {longWord.c_str(), 0},
     };
     for (const Case& c : cases) {
@@ -90,7 +91,8 @@ TEST_F(FallbackBoxFace, TextIsWrappedToTheTextWidthWithNothingLost) {
             if (ch == '\n') ch = ' ';
         const bool oneWord = expected.find(' ') == std::string::npos;
         std::string got;
-        for (const std::string& line : layout.lines) got += (got.empty() || oneWord ? "" : " ") + line;
+        for (const std::string& line : layout.lines)
+            got += (got.empty() || oneWord ? "" : " ") + line;
         EXPECT_EQ(got, expected);
         EXPECT_GE(layout.bandTop, layout.textY + layout.lineHeight * int(layout.lines.size()));
     }
@@ -176,7 +178,9 @@ TEST_F(FallbackBoxFace, DrawsTheTextTheIconAndTheFocusedButton) {
                 if (test(image.row(y)[x])) ++n;
         return n;
     };
-    auto dark = [](COLORREF c) { return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100; };
+    auto dark = [](COLORREF c) {
+        return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+    };
     const int textWidth = font->textWidth(text);
     const int textBottom = layout.textY + layout.lineHeight;
     // The text's ink lies within its line's box, and nowhere else in the white area.
@@ -186,7 +190,8 @@ TEST_F(FallbackBoxFace, DrawsTheTextTheIconAndTheFocusedButton) {
     EXPECT_EQ(count(layout.textX, textBottom, layout.width, layout.bandTop, dark), 0);
     // The red disc of the error icon.
     EXPECT_GT(count(layout.iconX, layout.iconY, layout.iconX + 32, layout.iconY + 32,
-                    [](COLORREF c) { return c == RGB(232, 17, 35); }), 400);
+                    [](COLORREF c) { return c == RGB(232, 17, 35); }),
+              400);
     // The OK button: focused (blue border all round), its caption dark inside it.
     const FallbackBoxButton& ok = layout.buttons[0];
     const int border = count(ok.x, ok.y, ok.x + ok.width, ok.y + ok.height,

@@ -1,9 +1,9 @@
 // Message boxes without a display: recorded, written to standard error, answered.
 #include <gtest/gtest.h>
 
-#include "kit/tx.h"
-#include "kit/testing/tx_test.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 
 namespace {
 

@@ -77,41 +77,50 @@ Picture direct(std::uint16_t bits, std::uint32_t compression, Bytes pixels,
 std::vector<GoodPicture> goodPictures() {
     // Rows are stored bottom row first. Top row: red, black, red / red, green, black / ...
     std::vector<GoodPicture> all;
-    all.push_back({"1 bit", indexed(1, 0, {0x40, 0, 0, 0, 0xA0, 0, 0, 0}),
+    all.push_back({"1 bit",
+                   indexed(1, 0, {0x40, 0, 0, 0, 0xA0, 0, 0, 0}),
                    {kRed, kBlack, kRed, kBlack, kRed, kBlack}});
     all.back().picture.colorsUsed = 2;
     all.back().picture.palette = {0x000000, kFileRed};
-    all.push_back({"4 bits", indexed(4, 0, {0x21, 0x10, 0, 0, 0x12, 0x00, 0, 0}),
+    all.push_back({"4 bits",
+                   indexed(4, 0, {0x21, 0x10, 0, 0, 0x12, 0x00, 0, 0}),
                    {kRed, kGreen, kBlack, kGreen, kRed, kRed}});
-    all.push_back({"8 bits", indexed(8, 0, {2, 0, 1, 0, 1, 2, 0, 0}),
+    all.push_back({"8 bits",
+                   indexed(8, 0, {2, 0, 1, 0, 1, 2, 0, 0}),
                    {kRed, kGreen, kBlack, kGreen, kBlack, kRed}});
-    all.push_back({"RLE8", indexed(8, 1, {3, 2, 0, 0, 2, 1, 1, 2, 0, 1}),
+    all.push_back({"RLE8",
+                   indexed(8, 1, {3, 2, 0, 0, 2, 1, 1, 2, 0, 1}),
                    {kRed, kRed, kGreen, kGreen, kGreen, kGreen}});
-    all.push_back({"RLE4", indexed(4, 2, {3, 0x22, 0, 0, 2, 0x11, 1, 0x20, 0, 1}),
+    all.push_back({"RLE4",
+                   indexed(4, 2, {3, 0x22, 0, 0, 2, 0x11, 1, 0x20, 0, 1}),
                    {kRed, kRed, kGreen, kGreen, kGreen, kGreen}});
     // 5-5-5: red 0x7C00, green 0x03E0, blue 0x001F, white 0x7FFF.
-    all.push_back({"16 bits", direct(16, 0, {0x1F, 0, 0xFF, 0x7F, 0, 0, 0, 0,
-                                              0, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
-                   {kRed, kGreen, kBlue, kBlue, kWhite, kBlack}});
+    all.push_back(
+        {"16 bits",
+         direct(16, 0, {0x1F, 0, 0xFF, 0x7F, 0, 0, 0, 0, 0, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0, 0}),
+         {kRed, kGreen, kBlue, kBlue, kWhite, kBlack}});
     // 5-6-5 by bit fields: red 0xF800, green 0x07E0, blue 0x001F.
-    all.push_back({"16 bits, bit fields",
-                   direct(16, 3, {0xFF, 0xFF, 0, 0, 0, 0xF8, 0, 0,
-                                  0, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
-                          {0xF800, 0x07E0, 0x001F}),
-                   // SDL widens six bits of green to 0xFE.
-                   {kRed, 0x00FE00, kBlue, 0xFFFEFF, kBlack, kRed}});
-    all.push_back({"24 bits, top-down", direct(24, 0, {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                                       255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0}),
+    all.push_back(
+        {"16 bits, bit fields",
+         direct(16, 3, {0xFF, 0xFF, 0, 0, 0, 0xF8, 0, 0, 0, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0, 0},
+                {0xF800, 0x07E0, 0x001F}),
+         // SDL widens six bits of green to 0xFE.
+         {kRed, 0x00FE00, kBlue, 0xFFFEFF, kBlack, kRed}});
+    all.push_back({"24 bits, top-down",
+                   direct(24, 0, {0,   0,   255, 0, 255, 0, 255, 0, 0,   0, 0, 0,
+                                  255, 255, 255, 0, 0,   0, 0,   0, 255, 0, 0, 0}),
                    {kRed, kGreen, kBlue, kWhite, kBlack, kRed}});
     all.back().picture.height = -2;
     // The fourth byte of a 32-bit pixel must not blend the picture into the black image.
-    all.push_back({"32 bits", direct(32, 0, {255, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 255, 0x80,
-                                             0, 0, 255, 0x10, 0, 255, 0, 0x10, 255, 0, 0, 0x10}),
+    all.push_back({"32 bits",
+                   direct(32, 0, {255, 0, 0,   0x80, 0, 0,   0, 0x80, 0,   0, 255, 0x80,
+                                  0,   0, 255, 0x10, 0, 255, 0, 0x10, 255, 0, 0,   0x10}),
                    {kRed, kGreen, kBlue, kBlue, kBlack, kRed}});
     all.push_back({"24 bits, 124-byte header", direct(24, 0, bmptest::rows(2, 9, 255)),
                    std::vector<COLORREF>(6, kWhite)});
     all.back().picture.infoSize = 124;
-    all.push_back({"8 bits, core header", indexed(8, 0, {2, 0, 1, 0, 1, 2, 0, 0}),
+    all.push_back({"8 bits, core header",
+                   indexed(8, 0, {2, 0, 1, 0, 1, 2, 0, 0}),
                    {kRed, kGreen, kBlack, kGreen, kBlack, kRed}});
     all.back().picture.infoSize = 12;
     all.back().picture.palette.resize(256);  // the core header has no count: a full palette
@@ -215,8 +224,8 @@ TEST(PictureLoad, TheBoundsThemselvesAreAccepted) {
         std::int32_t width, height;
         std::uint16_t bits;
     };
-    for (const Edge& edge : {Edge{4096, 1, 24}, Edge{1, 4096, 24}, Edge{2048, 2048, 32},
-                             Edge{4096, 1024, 16}}) {
+    for (const Edge& edge :
+         {Edge{4096, 1, 24}, Edge{1, 4096, 24}, Edge{2048, 2048, 32}, Edge{4096, 1024, 16}}) {
         SCOPED_TRACE(std::to_string(edge.width) + " x " + std::to_string(edge.height));
         const Bytes head = bmptest::absurdHeader(edge.width, edge.height, edge.bits);
         const std::uint64_t rowBytes = (std::uint64_t(edge.width) * edge.bits + 31) / 32 * 4;
@@ -226,7 +235,8 @@ TEST(PictureLoad, TheBoundsThemselvesAreAccepted) {
         EXPECT_EQ(layout->width, edge.width);
         EXPECT_EQ(layout->height, edge.height);
         // One byte fewer than the last row's pixels is too short (its padding may be missing).
-        const std::uint64_t lastRowPadding = rowBytes - (std::uint64_t(edge.width) * edge.bits + 7) / 8;
+        const std::uint64_t lastRowPadding =
+            rowBytes - (std::uint64_t(edge.width) * edge.bits + 7) / 8;
         EXPECT_TRUE(checkBmpHeader(head.data(), head.size(), needed - lastRowPadding).has_value());
         EXPECT_FALSE(
             checkBmpHeader(head.data(), head.size(), needed - lastRowPadding - 1).has_value());

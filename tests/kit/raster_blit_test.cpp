@@ -29,8 +29,8 @@ TxImage numberedImage(int w, int h) {
 
 // What a copy must leave in dest, pixel by pixel: dest pixel (dx, dy) takes the source pixel
 // at the same offset inside the block when both exist.
-TxImage expectedCopy(const TxImage& dest, const TxImage& src, long long x, long long y,
-                     long long w, long long h, long long xs, long long ys) {
+TxImage expectedCopy(const TxImage& dest, const TxImage& src, long long x, long long y, long long w,
+                     long long h, long long xs, long long ys) {
     TxImage out = dest;
     for (int dy = 0; dy < dest.height; ++dy) {
         for (int dx = 0; dx < dest.width; ++dx) {
@@ -118,8 +118,8 @@ TEST(RasterBlit, TransparentCopiesLeaveOutTheKeyColourInTheLowTwentyFourBits) {
             }
         }
         // The key's top byte does not take part in the comparison.
-        raster::copyBlockTransparent(dest, double(c.x), double(c.y), double(c.w), double(c.h),
-                                     src, double(c.xs), double(c.ys), 0xFF000000);
+        raster::copyBlockTransparent(dest, double(c.x), double(c.y), double(c.w), double(c.h), src,
+                                     double(c.xs), double(c.ys), 0xFF000000);
         EXPECT_EQ(dest.pixels, expected.pixels) << c.what;
     }
     TxImage dest(8, 7);
@@ -134,9 +134,9 @@ TEST(RasterBlit, OverlappingCopiesWithinOneImageActLikeMemmove) {
         long long x, y, w, h, xs, ys;
     };
     const std::vector<Shift> shifts = {
-        {1, 0, 7, 6, 0, 0},  {0, 0, 7, 6, 1, 0},  {0, 1, 9, 5, 0, 0},  {0, 0, 9, 5, 0, 1},
-        {2, 3, 6, 4, 0, 0},  {0, 0, 6, 4, 2, 3},  {3, 0, 5, 6, 1, 1},  {1, 1, 5, 5, 3, 0},
-        {0, 0, 9, 6, 0, 0},  {-1, 2, 9, 6, 1, 0}, {4, 4, 9, 9, -2, -3},
+        {1, 0, 7, 6, 0, 0}, {0, 0, 7, 6, 1, 0},  {0, 1, 9, 5, 0, 0},   {0, 0, 9, 5, 0, 1},
+        {2, 3, 6, 4, 0, 0}, {0, 0, 6, 4, 2, 3},  {3, 0, 5, 6, 1, 1},   {1, 1, 5, 5, 3, 0},
+        {0, 0, 9, 6, 0, 0}, {-1, 2, 9, 6, 1, 0}, {4, 4, 9, 9, -2, -3},
     };
     for (bool transparent : {false, true}) {
         for (const Shift& s : shifts) {
@@ -148,8 +148,8 @@ TEST(RasterBlit, OverlappingCopiesWithinOneImageActLikeMemmove) {
                                              double(s.h), image, double(s.xs), double(s.ys),
                                              0x000000);
             } else {
-                raster::copyBlock(image, double(s.x), double(s.y), double(s.w), double(s.h),
-                                  image, double(s.xs), double(s.ys));
+                raster::copyBlock(image, double(s.x), double(s.y), double(s.w), double(s.h), image,
+                                  double(s.xs), double(s.ys));
             }
             EXPECT_EQ(image.pixels, expected.pixels)
                 << (transparent ? "transparent " : "") << s.x << "," << s.y << " from " << s.xs
@@ -159,8 +159,8 @@ TEST(RasterBlit, OverlappingCopiesWithinOneImageActLikeMemmove) {
 }
 
 TEST(RasterBlit, HostileValuesAreSafe) {
-    const double values[] = {std::nan(""), kInf, -kInf, 1e300, -1e300, 9.3e18, -9.3e18,
-                             2147483648.0, -2147483649.0, 1e9, -1e9, 0, 3, -0.0};
+    const double values[] = {std::nan(""), kInf,          -kInf, 1e300, -1e300, 9.3e18, -9.3e18,
+                             2147483648.0, -2147483649.0, 1e9,   -1e9,  0,      3,      -0.0};
     const TxImage src = numberedImage(6, 5);
     TxImage dest(8, 7);
     for (double a : values) {

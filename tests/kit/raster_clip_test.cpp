@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "kit/text/glyph_mask.h"
 #include "kit/raster/raster.h"
 #include "kit/raster/stroke_band.h"
 #include "kit/raster_fixture.h"
+#include "kit/text/glyph_mask.h"
 #include "kit/text/text_draw.h"
 
 using namespace rastertest;
@@ -30,8 +30,8 @@ constexpr int kHeight = 29;
 void paintPattern(TxImage& image, std::uint32_t seed) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            image.row(y)[x] = (std::uint32_t(x * 7919 + y * 104729) * 2654435761u + seed) &
-                              0x00FFFFFFu;
+            image.row(y)[x] =
+                (std::uint32_t(x * 7919 + y * 104729) * 2654435761u + seed) & 0x00FFFFFFu;
         }
     }
 }
@@ -101,10 +101,8 @@ TEST(RasterClip, EveryFunctionDrawsInsideTheClipExactlyAsWithoutIt) {
     GlyphMask glyph = randomGlyph(rng);
     const std::vector<Op> ops = {
         {"fill", [](TxImage& i, const TxImage&, const Values&) { raster::fill(i, 0x123456); }},
-        {"line",
-         [](TxImage& i, const TxImage&, const Values& v) {
-             raster::line(i, v.v[0], v.v[1], v.v[2], v.v[3], kPen);
-         }},
+        {"line", [](TxImage& i, const TxImage&,
+                    const Values& v) { raster::line(i, v.v[0], v.v[1], v.v[2], v.v[3], kPen); }},
         {"rectangle",
          [](TxImage& i, const TxImage&, const Values& v) {
              raster::rectangle(i, v.v[0], v.v[1], v.v[2], v.v[3], kPen, kBrush);

@@ -8,9 +8,9 @@
 
 namespace rastertest {
 
-constexpr COLORREF kPen = 0x0000FF;     // 'o'
-constexpr COLORREF kBrush = 0x00FF00;   // '#'
-constexpr COLORREF kPaper = 0x000000;   // '.'
+constexpr COLORREF kPen = 0x0000FF;    // 'o'
+constexpr COLORREF kBrush = 0x00FF00;  // '#'
+constexpr COLORREF kPaper = 0x000000;  // '.'
 
 // One string per row: '.' paper, 'o' pen, '#' brush, '?' anything else.
 inline std::vector<std::string> art(const TxImage& image) {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <cstdlib>
+#include <deque>
 #include <limits>
 #include <random>
 #include <string>
@@ -75,11 +75,11 @@ std::vector<Pixel> pixelsOf(const TxImage& image, COLORREF color) {
 
 TEST(RasterLine, LeavesOutTheLastPoint) {
     EXPECT_EQ(lineArt(7, 4, 0, 0, 5, 2), (Art{
-                  "oo.....",
-                  "..oo...",
-                  "....o..",
-                  ".......",
-              }));
+                                             "oo.....",
+                                             "..oo...",
+                                             "....o..",
+                                             ".......",
+                                         }));
     EXPECT_EQ(lineArt(5, 5, 1, 4, 1, 0), (Art{".....", ".o...", ".o...", ".o...", ".o..."}));
     EXPECT_EQ(lineArt(5, 5, 4, 0, 0, 4), (Art{"....o", "...o.", "..o..", ".o...", "....."}));
 }
@@ -109,8 +109,8 @@ TEST(RasterLine, MatchesTheIdealLineStepByStep) {
         raster::line(image, x0, y0, x1, y1, kPen);
         std::vector<Pixel> expected = idealLine(x0, y0, x1, y1);
         // Count: max(|dx|, |dy|) distinct pixels (a line never revisits one).
-        ASSERT_EQ(countOf(image, kPen), int(expected.size())) << x0 << "," << y0 << " " << x1
-                                                               << "," << y1;
+        ASSERT_EQ(countOf(image, kPen), int(expected.size()))
+            << x0 << "," << y0 << " " << x1 << "," << y1;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             ASSERT_EQ(image.row(int(expected[i].y))[expected[i].x], kPen)
                 << x0 << "," << y0 << " " << x1 << "," << y1 << " step " << i;
@@ -143,10 +143,10 @@ TEST(RasterLine, ClippingNeverChangesWhichPixelsALineHas) {
                 expected.push_back({p.x - 24, p.y - 24});
             }
         }
-        std::sort(expected.begin(), expected.end(),
-                  [](const Pixel& a, const Pixel& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-        ASSERT_EQ(pixelsOf(window, kPen), expected)
-            << x0 << "," << y0 << " -> " << x1 << "," << y1;
+        std::sort(expected.begin(), expected.end(), [](const Pixel& a, const Pixel& b) {
+            return a.y != b.y ? a.y < b.y : a.x < b.x;
+        });
+        ASSERT_EQ(pixelsOf(window, kPen), expected) << x0 << "," << y0 << " -> " << x1 << "," << y1;
     }
 }
 
@@ -186,8 +186,9 @@ TEST(RasterLine, ConsecutiveLinesMeetWithoutAGap) {
 }
 
 TEST(RasterLine, HostileCoordinatesAreSafeAndNaNDrawsNothing) {
-    const double values[] = {std::nan(""), kInf, -kInf, 1e300, -1e300, 9.3e18, -9.3e18,
-                             1e18, -1e18, 2147483648.0, -2147483649.0, 1e9, -1e9, 0, 5, -0.0};
+    const double values[] = {std::nan(""), kInf, -kInf, 1e300,        -1e300,        9.3e18,
+                             -9.3e18,      1e18, -1e18, 2147483648.0, -2147483649.0, 1e9,
+                             -1e9,         0,    5,     -0.0};
     TxImage image(16, 12);
     for (double a : values) {
         for (double b : values) {

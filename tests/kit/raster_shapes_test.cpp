@@ -20,15 +20,15 @@ namespace {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
 
-Art rectangleArt(int w, int h, double x0, double y0, double x1, double y1,
-                 COLORREF pen = kPen, COLORREF brush = kBrush) {
+Art rectangleArt(int w, int h, double x0, double y0, double x1, double y1, COLORREF pen = kPen,
+                 COLORREF brush = kBrush) {
     TxImage image(w, h);
     raster::rectangle(image, x0, y0, x1, y1, pen, brush);
     return art(image);
 }
 
-Art ellipseArt(int w, int h, double x0, double y0, double x1, double y1,
-               COLORREF pen = kPen, COLORREF brush = kBrush) {
+Art ellipseArt(int w, int h, double x0, double y0, double x1, double y1, COLORREF pen = kPen,
+               COLORREF brush = kBrush) {
     TxImage image(w, h);
     raster::ellipse(image, x0, y0, x1, y1, pen, brush);
     return art(image);
@@ -61,13 +61,13 @@ Art referenceEllipse(int w, int h, int left, int top, int bw, int bh) {
 
 TEST(RasterRectangle, LeavesOutTheRightAndBottomEdges) {
     EXPECT_EQ(rectangleArt(7, 6, 1, 1, 5, 4), (Art{
-                  ".......",
-                  ".oooo..",
-                  ".o##o..",
-                  ".oooo..",
-                  ".......",
-                  ".......",
-              }));
+                                                  ".......",
+                                                  ".oooo..",
+                                                  ".o##o..",
+                                                  ".oooo..",
+                                                  ".......",
+                                                  ".......",
+                                              }));
 }
 
 TEST(RasterRectangle, CornersInAnyOrderGiveTheSameBox) {
@@ -147,35 +147,35 @@ TEST(RasterEllipse, TheBrushDotOfRadiusOneCoversTwoByTwoPixels) {
     TxImage image(8, 6);
     raster::ellipse(image, 2, 1, 4, 3, kPen, kBrush);
     EXPECT_EQ(art(image), (Art{
-                  "........",
-                  "..oo....",
-                  "..oo....",
-                  "........",
-                  "........",
-                  "........",
-              }));
+                              "........",
+                              "..oo....",
+                              "..oo....",
+                              "........",
+                              "........",
+                              "........",
+                          }));
 }
 
 TEST(RasterEllipse, Fixtures) {
     EXPECT_EQ(ellipseArt(11, 9, 1, 1, 10, 8), (Art{
-                  "...........",
-                  "...ooooo...",
-                  "..o#####o..",
-                  ".o#######o.",
-                  ".o#######o.",
-                  ".o#######o.",
-                  "..o#####o..",
-                  "...ooooo...",
-                  "...........",
-              }));
+                                                  "...........",
+                                                  "...ooooo...",
+                                                  "..o#####o..",
+                                                  ".o#######o.",
+                                                  ".o#######o.",
+                                                  ".o#######o.",
+                                                  "..o#####o..",
+                                                  "...ooooo...",
+                                                  "...........",
+                                              }));
     EXPECT_EQ(ellipseArt(6, 6, 1, 1, 5, 5), (Art{
-                  "......",
-                  "..oo..",
-                  ".o##o.",
-                  ".o##o.",
-                  "..oo..",
-                  "......",
-              }));
+                                                "......",
+                                                "..oo..",
+                                                ".o##o.",
+                                                ".o##o.",
+                                                "..oo..",
+                                                "......",
+                                            }));
     // Thin and long: the tips are cut where the pixel centres leave the ellipse.
     EXPECT_EQ(ellipseArt(4, 8, 1, 0, 3, 8),
               (Art{"....", ".oo.", ".oo.", ".oo.", ".oo.", ".oo.", ".oo.", "...."}));
@@ -246,7 +246,7 @@ TEST(RasterEllipse, HugeBoxesFollowThePixelRuleExactlyWhereTheirEdgeCrossesTheIm
         if (k % 2 == 0) {  // the left end, near the middle rows
             left = std::int64_t(random() % 70) - 5;
             top = 24 - h / 2 + jitter;
-        } else {           // the top end, near the middle columns
+        } else {  // the top end, near the middle columns
             top = std::int64_t(random() % 55) - 5;
             left = 32 - w / 2 + jitter;
         }
@@ -267,9 +267,8 @@ TEST(RasterEllipse, HugeBoxesFollowThePixelRuleExactlyWhereTheirEdgeCrossesTheIm
                     const U128 ww = U128(w), hh = U128(h);
                     in = uu * uu * hh * hh + vv * vv * ww * ww < ww * ww * hh * hh;
                 }
-                ASSERT_EQ(image.row(y)[x] == kBrush, in)
-                    << "box " << left << "," << top << " " << w << "x" << h << " pixel " << x
-                    << "," << y;
+                ASSERT_EQ(image.row(y)[x] == kBrush, in) << "box " << left << "," << top << " " << w
+                                                         << "x" << h << " pixel " << x << "," << y;
             }
         }
     }
@@ -309,9 +308,9 @@ TEST(RasterEllipse, LargeEllipsesAreSymmetricAndStayInTheirBox) {
 }
 
 TEST(RasterShapes, HostileCoordinatesAreSafe) {
-    const double values[] = {kNaN,    kInf,   -kInf,   1e300,   -1e300,       1e18,
-                             -1e18,   2147483647.0, -2147483648.0, 4294967296.0,
-                             -9.3e18, 1e9,    -1e9,    -0.0,    3.5,          -2.5};
+    const double values[] = {kNaN,  kInf,         -kInf,         1e300,        -1e300,  1e18,
+                             -1e18, 2147483647.0, -2147483648.0, 4294967296.0, -9.3e18, 1e9,
+                             -1e9,  -0.0,         3.5,           -2.5};
     TxImage image(16, 12);
     for (double a : values) {
         for (double b : values) {
@@ -401,9 +400,16 @@ TEST(RasterFill, PixelReadsOutsideTheImageGiveInvalid) {
     image.row(2)[3] = 0x00112233;
     EXPECT_EQ(raster::pixelAt(image, 3, 2), 0x00112233u);
     EXPECT_EQ(raster::pixelAt(image, 3.9, 2.9), 0x00112233u);
-    for (const auto& [x, y] : std::vector<std::pair<double, double>>{
-             {4, 0}, {0, 3}, {-1, 0}, {0, -1}, {kNaN, 0}, {0, kNaN}, {kInf, 0}, {-kInf, 0},
-             {1e300, 1}, {-4294967296.0, 1}}) {
+    for (const auto& [x, y] : std::vector<std::pair<double, double>>{{4, 0},
+                                                                     {0, 3},
+                                                                     {-1, 0},
+                                                                     {0, -1},
+                                                                     {kNaN, 0},
+                                                                     {0, kNaN},
+                                                                     {kInf, 0},
+                                                                     {-kInf, 0},
+                                                                     {1e300, 1},
+                                                                     {-4294967296.0, 1}}) {
         EXPECT_EQ(raster::pixelAt(image, x, y), CLR_INVALID) << x << "," << y;
     }
     // -0.5 is cut toward zero to column 0, which is on the image.

@@ -33,13 +33,20 @@ TEST(RowSpans, KeepsBoxesOnTheSameRowsApartAndJoinsTheOnesCloseTogether) {
     const std::vector<Case> cases = {
         {"two far apart", {{10, 20}, {400, 420}}, "10-20 400-420"},
         {"added right to left", {{400, 420}, {10, 20}}, "10-20 400-420"},
-        {"a gap of exactly the joined gap joins", {{10, 20}, {20 + gap, 30 + gap}}, "10-" + std::to_string(30 + gap)},
-        {"one column more stays apart", {{10, 20}, {21 + gap, 30 + gap}}, "10-20 " + std::to_string(21 + gap) + "-" + std::to_string(30 + gap)},
-        {"a box reaching two spans joins all three", {{10, 20}, {200, 210}, {400, 410}, {190, 390}}, "10-20 190-410"},
+        {"a gap of exactly the joined gap joins",
+         {{10, 20}, {20 + gap, 30 + gap}},
+         "10-" + std::to_string(30 + gap)},
+        {"one column more stays apart",
+         {{10, 20}, {21 + gap, 30 + gap}},
+         "10-20 " + std::to_string(21 + gap) + "-" + std::to_string(30 + gap)},
+        {"a box reaching two spans joins all three",
+         {{10, 20}, {200, 210}, {400, 410}, {190, 390}},
+         "10-20 190-410"},
         {"inside a span adds nothing", {{100, 300}, {150, 160}}, "100-300"},
         {"cut to the image", {{-50, 5}, {790, 2000}}, "0-5 790-800"},
         // Five apart on a row that keeps four: the two with the narrowest gap (300 and 350) join.
-        {"one too many joins the nearest two", {{0, 10}, {100, 110}, {300, 310}, {350, 360}, {600, 610}},
+        {"one too many joins the nearest two",
+         {{0, 10}, {100, 110}, {300, 310}, {350, 360}, {600, 610}},
          "0-10 100-110 300-360 600-610"},
     };
     for (const Case& c : cases) {
@@ -69,17 +76,21 @@ TEST(RowSpans, HoldsEveryAddedPixelAsAPlainMaskDoes) {
         RowSpans region;
         region.reset(w, h);
         std::vector<char> mask(std::size_t(w * h), 0);
-        auto addBox = [&](RowSpans& to, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        auto addBox = [&](RowSpans& to, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                          std::int64_t y1) {
             to.addBox(x0, y0, x1, y1);
-            for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, h); ++y)
-                for (std::int64_t x = std::max<std::int64_t>(x0, 0); x < std::min<std::int64_t>(x1, w); ++x)
+            for (std::int64_t y = std::max<std::int64_t>(y0, 0); y < std::min<std::int64_t>(y1, h);
+                 ++y)
+                for (std::int64_t x = std::max<std::int64_t>(x0, 0);
+                     x < std::min<std::int64_t>(x1, w); ++x)
                     mask[std::size_t(y * w + x)] = 1;
         };
         const int boxes = 1 + int(random() % 14);
         for (int i = 0; i < boxes; ++i) {
             const std::int64_t x0 = coordinate(w), y0 = coordinate(h);
             if (random() % 3 == 0) {
-                addBox(region, x0, y0, x0 + 1 + random() % 6, y0 + 1 + random() % 6);  // small, often inside
+                addBox(region, x0, y0, x0 + 1 + random() % 6,
+                       y0 + 1 + random() % 6);  // small, often inside
             } else {
                 addBox(region, x0, y0, coordinate(w), coordinate(h));
             }
@@ -88,7 +99,8 @@ TEST(RowSpans, HoldsEveryAddedPixelAsAPlainMaskDoes) {
             // What another region holds, added in one go.
             RowSpans other;
             other.reset(w, h);
-            for (int i = 0; i < 4; ++i) addBox(other, coordinate(w), coordinate(h), coordinate(w), coordinate(h));
+            for (int i = 0; i < 4; ++i)
+                addBox(other, coordinate(w), coordinate(h), coordinate(w), coordinate(h));
             region.add(other);
         }
         if (round % 5 == 4) {
@@ -107,7 +119,8 @@ TEST(RowSpans, HoldsEveryAddedPixelAsAPlainMaskDoes) {
             for (int i = 0; i < count; ++i) {
                 ASSERT_FALSE(spans[i].empty()) << "round " << round << " row " << y;
                 if (i > 0) {
-                    ASSERT_GT(spans[i].x0 - spans[i - 1].x1, RowSpans::kJoinedGap) << "round " << round;
+                    ASSERT_GT(spans[i].x0 - spans[i - 1].x1, RowSpans::kJoinedGap)
+                        << "round " << round;
                 }
             }
             int first = w, last = -1;
@@ -115,8 +128,10 @@ TEST(RowSpans, HoldsEveryAddedPixelAsAPlainMaskDoes) {
                 if (!mask[std::size_t(y * w + x)]) continue;
                 first = std::min(first, x);
                 last = x;
-                const bool held = std::any_of(spans, spans + count, [x](const RowSpan& s) { return s.x0 <= x && x < s.x1; });
-                ASSERT_TRUE(held) << "round " << round << " pixel " << x << "," << y << " spans " << spansOf(region, y);
+                const bool held = std::any_of(
+                    spans, spans + count, [x](const RowSpan& s) { return s.x0 <= x && x < s.x1; });
+                ASSERT_TRUE(held) << "round " << round << " pixel " << x << "," << y << " spans "
+                                  << spansOf(region, y);
             }
             if (last < 0) {
                 ASSERT_EQ(count, 0) << "round " << round << " row " << y;

@@ -50,28 +50,28 @@ TEST(RasterBand, SmallDotsAndAShortBand) {
     // Radius 1: the 2 x 2 dot up and left of the centre; 1.5: 3 x 3 (the corners' centres lie
     // 1.41 from the middle); 2.5: a round 5 x 5 one, and its band.
     EXPECT_EQ(bandArt(6, 5, 2, 2, 2, 2, 1.0), (Art{
-                  "......",
-                  ".##...",
-                  ".##...",
-                  "......",
-                  "......",
-              }));
+                                                  "......",
+                                                  ".##...",
+                                                  ".##...",
+                                                  "......",
+                                                  "......",
+                                              }));
     EXPECT_EQ(bandArt(6, 5, 2, 2, 2, 2, 1.5), (Art{
-                  "###...",
-                  "###...",
-                  "###...",
-                  "......",
-                  "......",
-              }));
+                                                  "###...",
+                                                  "###...",
+                                                  "###...",
+                                                  "......",
+                                                  "......",
+                                              }));
     EXPECT_EQ(bandArt(12, 7, 3, 3, 7, 4, 2.5), (Art{
-                  ".####.......",
-                  "########....",
-                  "#########...",
-                  "#########...",
-                  ".########...",
-                  "....####....",
-                  "............",
-              }));
+                                                   ".####.......",
+                                                   "########....",
+                                                   "#########...",
+                                                   "#########...",
+                                                   ".########...",
+                                                   "....####....",
+                                                   "............",
+                                               }));
     // A negative radius draws as the positive one; 0 and NaN draw nothing.
     EXPECT_EQ(bandArt(12, 7, 3, 3, 7, 4, -2.5), bandArt(12, 7, 3, 3, 7, 4, 2.5));
     const Art empty(5, std::string(9, '.'));
@@ -117,8 +117,8 @@ TEST(RasterBand, AWholePixelShiftMovesEveryPixelAlsoOverTheLeftEdge) {
         for (int y = 0; y < 70; ++y)
             for (int x = 0; x < 100; ++x)
                 ASSERT_EQ(own.row(y)[x], shifted.row(y)[400 + x])
-                    << "pixel (" << x << ", " << y << ") of (" << x0 << ", " << y0 << ") to ("
-                    << x1 << ", " << y1 << ") r " << r;
+                    << "pixel (" << x << ", " << y << ") of (" << x0 << ", " << y0 << ") to (" << x1
+                    << ", " << y1 << ") r " << r;
     }
 }
 
@@ -164,8 +164,8 @@ TEST(RasterBand, AStrokeOfJoinedBandsIsOneConnectedLineThatCoversItsPath) {
 }
 
 TEST(RasterBand, HostileValuesStayOnTheImageAndCostNoMoreThanItsRows) {
-    const double values[] = {kInf, -kInf, 1e300, -1e300, 3e9, -3e9, 16777216.0, -16777217.0, 0,
-                             17, 1e-300};
+    const double values[] = {kInf,       -kInf,       1e300, -1e300, 3e9,   -3e9,
+                             16777216.0, -16777217.0, 0,     17,     1e-300};
     TxImage image(37, 23);
     for (double a : values)
         for (double b : values)

@@ -26,8 +26,8 @@ struct FontCase {
     int weight;
 };
 
-const FontCase kFonts[] = {{"Arial", 15, 0}, {"Arial", 15, 700}, {"Papyrus", 22, 0},
-                           {"Papyrus", 70, 0}, {"Ravie", 75, 0}, {"Liberation Serif", 35, 0}};
+const FontCase kFonts[] = {{"Arial", 15, 0},   {"Arial", 15, 700}, {"Papyrus", 22, 0},
+                           {"Papyrus", 70, 0}, {"Ravie", 75, 0},   {"Liberation Serif", 35, 0}};
 
 TEST(TextDraw, InkStaysInTheTextBoxInTheOutlineColourOverAnUntouchedBackground) {
     const COLORREF color = RGB(100, 200, 150);
@@ -96,8 +96,10 @@ TEST(TextDraw, TextCutByTheCanvasEdgesIsTheSameTextShifted) {
     const std::vector<COLORREF> whole = inkBlock(200, 200, text, 200, 200, box.cx, box.cy);
     const struct {
         double x, y;
-    } places[] = {{-7.9, -13.2}, {double(canvas.x - 20), double(canvas.y - 9)},
-                  {-double(box.cx) + 12, 100}, {300, -double(box.cy / 2)}};
+    } places[] = {{-7.9, -13.2},
+                  {double(canvas.x - 20), double(canvas.y - 9)},
+                  {-double(box.cx) + 12, 100},
+                  {300, -double(box.cy / 2)}};
     for (const auto& p : places) {
         SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
         const int x = int(p.x), y = int(p.y);  // cut toward zero
@@ -118,10 +120,10 @@ TEST(TextDraw, PositionsFarOffTheCanvasOrNotANumberDrawNothing) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double far[][2] = {
-        {nan, 10},     {10, nan},        {nan, nan},          {inf, 10},
-        {-inf, 10},    {10, inf},        {10, -inf},          {1e300, 1e300},
-        {-1e300, 0},   {0, -1e300},      {2147483647.0, 0},   {-2147483648.0, -2147483648.0},
-        {800, 0},      {0, 600},         {-500, 0},           {0, -15},
+        {nan, 10},   {10, nan},   {nan, nan},        {inf, 10},
+        {-inf, 10},  {10, inf},   {10, -inf},        {1e300, 1e300},
+        {-1e300, 0}, {0, -1e300}, {2147483647.0, 0}, {-2147483648.0, -2147483648.0},
+        {800, 0},    {0, 600},    {-500, 0},         {0, -15},
     };
     for (const auto& p : far) {
         EXPECT_FALSE(drawOnPattern(p[0], p[1], "Quillo Quillo Quillo", RGB(255, 255, 255)).any())
@@ -210,7 +212,8 @@ TEST(TextDraw, LettersTypedOneAtATimeLandInTheirOwnSlots) {
                 if (x >= width) {
                     continue;
                 }
-                const COLORREF got = typed[std::size_t(y + row) * std::size_t(width) + std::size_t(x)];
+                const COLORREF got =
+                    typed[std::size_t(y + row) * std::size_t(width) + std::size_t(x)];
                 ASSERT_EQ(got, alone[std::size_t(row) * spacing + col]) << col << ", " << row;
                 ink += got != 0;
             }

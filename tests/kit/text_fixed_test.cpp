@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "kit/text/fixed_text.h"
 #include "kit/raster/image.h"
+#include "kit/text/fixed_text.h"
 #include "kit/tx.h"
 #include "text_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kit/raster/image.h"
 #include "kit/canvas/canvas_state.h"
 #include "kit/core/kit_lock.h"
+#include "kit/raster/image.h"
 #include "kit/tx.h"
 
 namespace texttest {
@@ -62,7 +62,9 @@ struct Change {
     bool any() const { return pixels > 0; }
 };
 
-inline bool between(int value, int a, int b) { return value >= std::min(a, b) && value <= std::max(a, b); }
+inline bool between(int value, int a, int b) {
+    return value >= std::min(a, b) && value <= std::max(a, b);
+}
 
 inline Change compare(const std::vector<COLORREF>& before, const std::vector<COLORREF>& after,
                       COLORREF color) {

@@ -79,8 +79,8 @@ TEST(TextFontLookup, FamiliesWithoutABoldOrItalicFileGetSyntheticStyles) {
 }
 
 // The faces the screens use, plus installed ones, at the heights they use and some others.
-const char* const kFaces[] = {"Arial", "Papyrus", "Ravie", "DejaVu Sans", "Liberation Serif",
-                              "DejaVu Sans Mono"};
+const char* const kFaces[] = {"Arial",       "Papyrus",          "Ravie",
+                              "DejaVu Sans", "Liberation Serif", "DejaVu Sans Mono"};
 const int kHeights[] = {5, 9, 15, 22, 35, 45, 50, 70, 75, 120};
 
 TEST(TextFontExtent, HeightIsTheCellHeightForAnyText) {
@@ -100,9 +100,7 @@ TEST(TextFontExtent, HeightIsTheCellHeightForAnyText) {
     EXPECT_EQ(txGetTextExtent("Styled").cy, 15);
 }
 
-double meanLetterWidth() {
-    return txGetTextExtent("abcdefghijklmnopqrstuvwxyz").cx / 26.0;
-}
+double meanLetterWidth() { return txGetTextExtent("abcdefghijklmnopqrstuvwxyz").cx / 26.0; }
 
 // How near the mean letter width can come to its target. These faces round their size to
 // whole pixels per em on each axis, and one pixel per em more moves the mean by about half a
@@ -127,8 +125,11 @@ TEST(TextFontExtent, NonZeroWidthIsTheAverageWidth) {
         const char* face;
         int height;
         int width;
-    } cases[] = {{"Arial", 15, 10}, {"Arial", 50, 12}, {"Papyrus", 22, 20},
-                 {"DejaVu Sans", 35, 30}, {"Arial", 30, -15}};
+    } cases[] = {{"Arial", 15, 10},
+                 {"Arial", 50, 12},
+                 {"Papyrus", 22, 20},
+                 {"DejaVu Sans", 35, 30},
+                 {"Arial", 30, -15}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + " " +
                      std::to_string(c.width));
@@ -177,7 +178,7 @@ TEST(TextFontExtent, BeforeAnySelectionTheFixedFontSixteenHigh) {
             const SIZE narrow = txGetTextExtent("iiii");
             const SIZE wide = txGetTextExtent("WWWW");
             std::exit(cell.cx == 0 && cell.cy == 16 && narrow.cx == wide.cx && narrow.cx > 0 ? 0
-                                                                                               : 1);
+                                                                                             : 1);
         },
         testing::ExitedWithCode(0), "");
 }
@@ -186,7 +187,8 @@ TEST(TextFontCache, RepeatedSelectionsAskNothingAgain) {
     txSelectFont("Arial", 15, 0, 0, false, false, false);
     txSelectFont("Papyrus", 70, 0, 0, false, false, false);
     txSelectFont("Ravie", 45, 0, 0, false, false, false);
-    const SIZE arial = (txSelectFont("Arial", 15, 0, 0, false, false, false), txGetTextExtent("Quillo"));
+    const SIZE arial =
+        (txSelectFont("Arial", 15, 0, 0, false, false, false), txGetTextExtent("Quillo"));
     // Held throughout, so that the window thread opening the console's font cannot count here.
     KitLock hold;
     const long lookups = kitFontLookupCount();

@@ -1,8 +1,8 @@
 // The pointer position from the window thread's mouse events.
 #include <gtest/gtest.h>
 
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 
 namespace {

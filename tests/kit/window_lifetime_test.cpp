@@ -7,10 +7,10 @@
 #include <functional>
 #include <thread>
 
-#include "kit/tx.h"
-#include "kit/testing/tx_test.h"
-#include "kit/console/win_console.h"
 #include "kit/boxes/win_messagebox.h"
+#include "kit/console/win_console.h"
+#include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "kit/window/window_thread.h"
 #include "platform/win_sync.h"
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "kit/canvas/kit_operation.h"
-#include "kit/tx.h"
-#include "kit/testing/tx_test.h"
 #include "kit/console/win_console.h"
+#include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "kit/window/window_surface.h"
 
 namespace {
@@ -79,20 +79,68 @@ TEST_F(Presentation, EveryDrawingPathIsPresentedAndOnlyItsChangeIsHandedOver) {
         bool changesWhatIsShown;
     };
     const std::vector<Case> cases = {
-        {"txClear", [] { txSetFillColor(0x202020); txClear(); }, true},
-        {"txLine", [] { txSetColor(0x0000FF); txLine(5, 5, 300, 200); }, true},
-        {"txRectangle", [] { txSetColor(0x00FF00); txSetFillColor(0xFF0000); txRectangle(700, 500, 900, 700); }, true},
-        {"txEllipse", [] { txSetColor(0xFFFFFF); txSetFillColor(0xFFFFFF); txEllipse(-1e9, 590, 1e9, 1e9); }, true},
-        {"txTextOut", [] { txSetColor(0x96C864); txSelectFont("Arial", 22, 0, 0, false, false, false); txTextOut(380, 280, "You"); }, true},
-        {"txBitBlt onto the canvas", [&] { txBitBlt(txDC(), 790, 0, 20, 20, picture, 0, 0); }, true},
-        {"txTransparentBlt onto the canvas", [&] { txTransparentBlt(txDC(), 0, 590, 20, 20, picture, 0, 0); }, true},
+        {"txClear",
+         [] {
+             txSetFillColor(0x202020);
+             txClear();
+         },
+         true},
+        {"txLine",
+         [] {
+             txSetColor(0x0000FF);
+             txLine(5, 5, 300, 200);
+         },
+         true},
+        {"txRectangle",
+         [] {
+             txSetColor(0x00FF00);
+             txSetFillColor(0xFF0000);
+             txRectangle(700, 500, 900, 700);
+         },
+         true},
+        {"txEllipse",
+         [] {
+             txSetColor(0xFFFFFF);
+             txSetFillColor(0xFFFFFF);
+             txEllipse(-1e9, 590, 1e9, 1e9);
+         },
+         true},
+        {"txTextOut",
+         [] {
+             txSetColor(0x96C864);
+             txSelectFont("Arial", 22, 0, 0, false, false, false);
+             txTextOut(380, 280, "You");
+         },
+         true},
+        {"txBitBlt onto the canvas", [&] { txBitBlt(txDC(), 790, 0, 20, 20, picture, 0, 0); },
+         true},
+        {"txTransparentBlt onto the canvas",
+         [&] { txTransparentBlt(txDC(), 0, 590, 20, 20, picture, 0, 0); }, true},
         {"a straight write under the kit's lock", [] { paintStraight(400, 450, 0x123456); }, true},
         {"console text", [] { consoleWrite("typed"); }, true},
         {"console cleared", [] { consoleClear(); }, true},
-        {"colours and fonts only", [] { txSetColor(0x111111); txSetFillColor(0x222222); txSelectFont("Arial", 15, 0, 0, false, false, false); }, false},
-        {"reads only", [] { txGetPixel(5, 5); txGetTextExtent("Exit"); txGetExtent(); }, false},
-        {"a copy between off-screen images", [&] { txBitBlt(offScreen, 0, 0, 20, 20, picture, 0, 0); }, false},
-        {"the same pixels drawn again", [] { txSetColor(0x0000FF); txLine(5, 5, 300, 200); }, false},
+        {"colours and fonts only",
+         [] {
+             txSetColor(0x111111);
+             txSetFillColor(0x222222);
+             txSelectFont("Arial", 15, 0, 0, false, false, false);
+         },
+         false},
+        {"reads only",
+         [] {
+             txGetPixel(5, 5);
+             txGetTextExtent("Exit");
+             txGetExtent();
+         },
+         false},
+        {"a copy between off-screen images",
+         [&] { txBitBlt(offScreen, 0, 0, 20, 20, picture, 0, 0); }, false},
+        {"the same pixels drawn again",
+         [] {
+             txSetColor(0x0000FF);
+             txLine(5, 5, 300, 200);
+         },
+         false},
     };
     for (const Case& c : cases) {
         // Drawn with the lock raised, so the window thread's 10 ms tick cannot present the
@@ -130,20 +178,44 @@ TEST_F(Presentation, ARandomSessionPresentsExactlyWhatAFullCopyWould) {
     int presentations = 0;
     for (int step = 0; step < 1500; ++step) {
         switch (random() % 12) {
-            case 0: txSetColor(colour()); txLine(coordinate(), coordinate(), coordinate(), coordinate()); break;
-            case 1: txSetColor(colour()); txSetFillColor(colour()); txRectangle(coordinate(), coordinate(), coordinate(), coordinate()); break;
+            case 0:
+                txSetColor(colour());
+                txLine(coordinate(), coordinate(), coordinate(), coordinate());
+                break;
+            case 1:
+                txSetColor(colour());
+                txSetFillColor(colour());
+                txRectangle(coordinate(), coordinate(), coordinate(), coordinate());
+                break;
             case 2: {
                 const double x = coordinate(), y = coordinate(), r = double(random() % 40);
-                txSetColor(colour()); txSetFillColor(random() % 3 ? colour() : CLR_INVALID);
+                txSetColor(colour());
+                txSetFillColor(random() % 3 ? colour() : CLR_INVALID);
                 txEllipse(x - r, y - r, x + r, y + r);
                 break;
             }
-            case 3: txBitBlt(pane, 0, 0, 399, 500, txDC(), 0, 0); txBitBlt(txDC(), 401, 0, 400, 500, pane, 0, 0); break;
-            case 4: txTransparentBlt(txDC(), coordinate(), coordinate(), 60, 60, pane, coordinate(), coordinate()); break;
-            case 5: txSetColor(colour()); txTextOut(coordinate(), coordinate(), "Your  friend"); break;
+            case 3:
+                txBitBlt(pane, 0, 0, 399, 500, txDC(), 0, 0);
+                txBitBlt(txDC(), 401, 0, 400, 500, pane, 0, 0);
+                break;
+            case 4:
+                txTransparentBlt(txDC(), coordinate(), coordinate(), 60, 60, pane, coordinate(),
+                                 coordinate());
+                break;
+            case 5:
+                txSetColor(colour());
+                txTextOut(coordinate(), coordinate(), "Your  friend");
+                break;
             case 6: consoleWrite(random() % 4 ? "abc " : "\n"); break;
-            case 7: if (random() % 8 == 0) consoleClear(); break;
-            case 8: if (random() % 30 == 0) { txSetFillColor(colour()); txClear(); } break;
+            case 7:
+                if (random() % 8 == 0) consoleClear();
+                break;
+            case 8:
+                if (random() % 30 == 0) {
+                    txSetFillColor(colour());
+                    txClear();
+                }
+                break;
             case 9: paintStraight(int(random() % 800), int(random() % 600), colour()); break;
             case 10: {
                 // A region of a few boxes, often on the same rows far apart, as a frame's damage.
@@ -165,8 +237,16 @@ TEST_F(Presentation, ARandomSessionPresentsExactlyWhatAFullCopyWould) {
         if (random() % 4 != 0) continue;
         // Presentations of every kind: nested raises, releases to zero, pauses.
         switch (random() % 3) {
-            case 0: txRaiseRedrawLock(); txReleaseRedrawLock(); break;
-            case 1: txRaiseRedrawLock(); txRaiseRedrawLock(); txReleaseRedrawLock(); txReleaseRedrawLock(); break;
+            case 0:
+                txRaiseRedrawLock();
+                txReleaseRedrawLock();
+                break;
+            case 1:
+                txRaiseRedrawLock();
+                txRaiseRedrawLock();
+                txReleaseRedrawLock();
+                txReleaseRedrawLock();
+                break;
             default: txPauseWithRedraw(0); break;
         }
         ++presentations;
@@ -187,19 +267,22 @@ TEST(WindowPixelFormat, TheFastConversionsAgreeWithSdlsOwn) {
     frame[0] = 0x000000;
     frame[1] = 0xFFFFFF;
     frame[2] = 0x0000FF;  // red: the byte order shows at once
-    for (const std::uint32_t format : {Uint32(SDL_PIXELFORMAT_XRGB8888), Uint32(SDL_PIXELFORMAT_XBGR8888),
-                                       Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB565)}) {
+    for (const std::uint32_t format :
+         {Uint32(SDL_PIXELFORMAT_XRGB8888), Uint32(SDL_PIXELFORMAT_XBGR8888),
+          Uint32(SDL_PIXELFORMAT_ARGB8888), Uint32(SDL_PIXELFORMAT_RGB565)}) {
         const std::size_t bytes = frame.size() * std::size_t(SDL_BYTESPERPIXEL(format));
         std::vector<unsigned char> fast(bytes), reference(bytes);
         ASSERT_TRUE(kitPixelsToFormat(frame.data(), fast.data(), int(frame.size()), format));
-        ASSERT_TRUE(kitPixelsToFormatBySdl(frame.data(), reference.data(), int(frame.size()), format));
+        ASSERT_TRUE(
+            kitPixelsToFormatBySdl(frame.data(), reference.data(), int(frame.size()), format));
         if (SDL_ISPIXELFORMAT_ALPHA(format)) {
             // The alpha byte is the window's to ignore; compare the colour bytes.
             for (std::size_t i = 0; i < frame.size(); ++i) {
                 std::uint32_t a = 0, b = 0;
                 std::memcpy(&a, fast.data() + 4 * i, 4);
                 std::memcpy(&b, reference.data() + 4 * i, 4);
-                ASSERT_EQ(a & 0xFFFFFFu, b & 0xFFFFFFu) << SDL_GetPixelFormatName(format) << " " << i;
+                ASSERT_EQ(a & 0xFFFFFFu, b & 0xFFFFFFu)
+                    << SDL_GetPixelFormatName(format) << " " << i;
             }
         } else {
             EXPECT_EQ(fast, reference) << SDL_GetPixelFormatName(format);

@@ -6,11 +6,11 @@
 #include <chrono>
 #include <thread>
 
-#include "kit/core/clock.h"
 #include "kit/canvas/kit_operation.h"
-#include "kit/tx.h"
-#include "kit/testing/tx_test.h"
 #include "kit/console/win_console.h"
+#include "kit/core/clock.h"
+#include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ void paintRows(int y0, int y1, COLORREF color) {
 void paintAll(COLORREF color) { paintRows(0, txGetExtent().y, color); }
 
 long long elapsedMs(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now() - since)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 since)
         .count();
 }
 

@@ -17,8 +17,8 @@
 #include "support/pictures_sandbox.h"
 
 #include "app/program_entry.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"
@@ -58,7 +58,8 @@ SOCKET listenOnDrawingPort(int backlog, bool reuseAddress, const char* address =
     const int on = 1;
     if (reuseAddress) setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const sockaddr_in at = drawingPort(address);
-    if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 || listen(s, backlog) != 0) {
+    if (bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0 ||
+        listen(s, backlog) != 0) {
         closesocket(s);
         return INVALID_SOCKET;
     }
@@ -381,7 +382,8 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
         });
         const SOCKET peer = connectWhenHostListens();
         char bytes[900];
-        if (peer == INVALID_SOCKET || receiveWithin(peer, bytes, sizeof bytes, 5000) <= 0) std::exit(10);
+        if (peer == INVALID_SOCKET || receiveWithin(peer, bytes, sizeof bytes, 5000) <= 0)
+            std::exit(10);
         if (!endLinkFromPeer(peer, host, returned)) std::exit(11);
         // The peer's end stays open until the host has closed: the host closed first.
         closesocket(peer);

@@ -74,7 +74,10 @@ TEST_F(Framing, TwoMessagesInOneReceiveAreUsedOnePerFrame) {
 TEST_F(Framing, MessagesOfEveryShapeFollowingEachOtherAreSeparated) {
     const std::string texts[] = {
         "-2147483648 2147483647 0 0 255 0 340282346638528859811704183484516925440.000000",
-        "1 2 1 3 4 5 inf", "6 7 0 8 9 10 -nan", "11 12 1 13 14 15 -0.500000", "0 0 0 0 0 0 nan",
+        "1 2 1 3 4 5 inf",
+        "6 7 0 8 9 10 -nan",
+        "11 12 1 13 14 15 -0.500000",
+        "0 0 0 0 0 0 nan",
     };
     std::string all;
     for (const std::string& text : texts) all += text;

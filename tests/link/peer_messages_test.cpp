@@ -193,7 +193,8 @@ TEST(ParseStateMessage, AgreesWithTheStandardScanOnWellDefinedTexts) {
                     &r);
         const StateMessage m = parseStateMessage(text.data(), int(text.size()));
         const int got[6] = {m.pointerX, m.pointerY, m.leftDown, m.red, m.green, m.blue};
-        for (int i = 0; i < 6; ++i) ASSERT_EQ(got[i], v[i]) << "field " << i << " of '" << text << "'";
+        for (int i = 0; i < 6; ++i)
+            ASSERT_EQ(got[i], v[i]) << "field " << i << " of '" << text << "'";
         ASSERT_EQ(m.radius, r) << "'" << text << "'";
     }
 }

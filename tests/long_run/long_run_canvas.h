@@ -60,10 +60,12 @@ protected:
         if (screen.joinable()) {
             if (!returned) shutdown(peerSide, SHUT_RDWR);
             // A vanished peer shows the ending screen; a key ends it.
-            const bool ended = canvastest::waitFor([&] {
-                txtest::typeText("q");
-                return returned.load();
-            }, 20000);
+            const bool ended = canvastest::waitFor(
+                [&] {
+                    txtest::typeText("q");
+                    return returned.load();
+                },
+                20000);
             if (!ended) {
                 ADD_FAILURE() << "the screen did not end";
                 std::abort();

@@ -91,7 +91,8 @@ TEST_F(LongRun, SoakOfNumberedFramesUsesEachMessageOnceInOrder) {
     for (long n = frames - 59 * 49; n < frames; ++n) {
         ASSERT_EQ(paneColorOf(n), numberedDot(n).color) << "place of frame " << n;
     }
-    std::printf("soak: %ld messages sent, %ld answered, %ld used in order\n", frames, answered, used);
+    std::printf("soak: %ld messages sent, %ld answered, %ld used in order\n", frames, answered,
+                used);
 
     sendAll(canvastest::closeNotice, sizeof canvastest::closeNotice - 1);
     // The close notice ends it: the ending screen, then a key.
@@ -186,8 +187,8 @@ TEST_F(LongRun, HostilePeerIsAnsweredEveryRoundAndMemoryStaysFlat) {
         std::size_t received = receiveSome(got, sizeof got, 10000);
         ASSERT_GT(received, 0u) << "round " << round << " (kind " << kind << ") not answered; "
                                 << "the screen has " << (returned ? "" : "not ") << "returned, "
-                                << "redraw lock " << txtest::redrawLockCount() << ", "
-                                << frames << " frames so far";
+                                << "redraw lock " << txtest::redrawLockCount() << ", " << frames
+                                << " frames so far";
         // A burst may feed several frames: their messages come now or with the next rounds.
         while (received > 0) {
             for (std::size_t i = 0; i < received; ++i) frames += got[i] == '.' ? 1 : 0;

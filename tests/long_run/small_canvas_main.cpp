@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "long_run_canvas.h"
 
 int main(int argc, char** argv) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "harness.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "kit/window/window_thread.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
@@ -47,7 +47,8 @@ protected:
         const auto deadline = Clock::now() + std::chrono::seconds(2);
         long differing = 0;
         do {
-            differing = differingPixels(client.windowPixels(window->id(), kWidth, kHeight), presented);
+            differing =
+                differingPixels(client.windowPixels(window->id(), kWidth, kHeight), presented);
             if (differing == 0) return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } while (Clock::now() < deadline);
@@ -93,7 +94,8 @@ TEST_F(WindowOnX, ShowsExactlyTheLastPresentedFrameAfterEveryRunOfFrames) {
             drawRandomFrame(random);
             txReleaseRedrawLock();
         }
-        ASSERT_EQ(differenceFromPresented(), 0) << "pixels off the presented frame after run " << run;
+        ASSERT_EQ(differenceFromPresented(), 0)
+            << "pixels off the presented frame after run " << run;
     }
 }
 
@@ -171,7 +173,8 @@ TEST_F(WindowOnX, PointerMovesWhileTheProgramSleepsToItsFrameAreInThatFrame) {
     }
     mover.join();
     ASSERT_GE(inTime, 10) << "too few moves made well before their frame to judge by";
-    EXPECT_GE(seen, inTime * 8 / 10) << seen << " of " << inTime << " frames saw the move made in time for them";
+    EXPECT_GE(seen, inTime * 8 / 10)
+        << seen << " of " << inTime << " frames saw the move made in time for them";
 }
 
 // And the thread wakes a few times a frame (the frame's hand-over, that one look at the display,
@@ -201,12 +204,13 @@ TEST_F(WindowOnX, AFastPointerDoesNotWakeTheWindowThreadForEachMove) {
     mover.join();
     windowThreadFence();
     const long wakes = windowThreadWakeUps() - wakesBefore;
-    std::printf("%ld wakes of the window thread for %ld pointer moves in 60 frames\n", wakes, moves.load());
+    std::printf("%ld wakes of the window thread for %ld pointer moves in 60 frames\n", wakes,
+                moves.load());
     // Moves that come while a frame is open, or in the last moment before one is due, are
     // still taken as they come: allow a quarter of them on top of three wakes a frame.
     ASSERT_GE(moves.load(), 400) << "the pointer moved too seldom to judge by";
     EXPECT_LE(wakes, 3 * 60 + moves.load() / 4) << wakes << " wakes of the window thread for "
-                                                 << moves.load() << " pointer moves in 60 frames";
+                                                << moves.load() << " pointer moves in 60 frames";
 }
 
 TEST_F(WindowOnX, ShowsAFrameOfManySeparateBandsWhole) {
@@ -249,10 +253,13 @@ TEST_F(WindowOnX, ShowsThePresentedFrameAgainAfterBeingCoveredAndExposed) {
     for (const Cover& c : covers) {
         client.cover(geometry->x + c.x, geometry->y + c.y, c.width, c.height, RGB(255, 0, 255));
         // While covered the window's pixels there are the cover's: the check below can fail.
-        EXPECT_GT(differingPixels(client.windowPixels(window->id(), kWidth, kHeight), txtest::presentedFrame()), 0)
+        EXPECT_GT(differingPixels(client.windowPixels(window->id(), kWidth, kHeight),
+                                  txtest::presentedFrame()),
+                  0)
             << "covered by " << c.what;
         client.uncover();
-        EXPECT_EQ(differenceFromPresented(), 0) << "pixels off the presented frame after covering " << c.what;
+        EXPECT_EQ(differenceFromPresented(), 0)
+            << "pixels off the presented frame after covering " << c.what;
     }
     // And frames after the exposures are shown as before.
     txRaiseRedrawLock();

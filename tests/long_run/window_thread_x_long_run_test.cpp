@@ -13,9 +13,9 @@
 #include "harness.h"
 #include "kit/window/window_thread.h"
 #include "long_run_canvas.h"
+#include "support/malloc_hooks.h"
 #include "x_long_run.h"
 #include "x_test_client.h"
-#include "support/malloc_hooks.h"
 
 namespace {
 
@@ -97,8 +97,10 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
         double cpuMicrosPerStep = 0;
     };
     // The last phase has neither: a second of the thread's own ticks and waits.
-    Phase phases[] = {{"idle frames", false, true}, {"frames, pointer moving", true, true},
-                      {"pointer moving alone", true, false}, {"nothing happening", false, false}};
+    Phase phases[] = {{"idle frames", false, true},
+                      {"frames, pointer moving", true, true},
+                      {"pointer moving alone", true, false},
+                      {"nothing happening", false, false}};
     for (Phase& phase : phases) {
         windowThreadAllocations = 0;
         const double cpuBefore = threadCpuSeconds(windowThreadClock);
@@ -107,14 +109,16 @@ TEST_F(WindowThreadOnX, FramesAllocateNothingWhenIdleAndOnlyPerXEventWhenThePoin
             if (phase.pointerMoves) movePointer(n);
             if (phase.framesRun) exchangeFrame();
         }
-        if (!phase.pointerMoves && !phase.framesRun) std::this_thread::sleep_for(std::chrono::seconds(1));
+        if (!phase.pointerMoves && !phase.framesRun)
+            std::this_thread::sleep_for(std::chrono::seconds(1));
         // The thread takes in what is still on its way before the count ends.
         pointer.sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         windowThreadFence();
         counting = false;
         phase.allocations = windowThreadAllocations.load();
-        phase.cpuMicrosPerStep = (threadCpuSeconds(windowThreadClock) - cpuBefore) * 1e6 / double(kSteps);
+        phase.cpuMicrosPerStep =
+            (threadCpuSeconds(windowThreadClock) - cpuBefore) * 1e6 / double(kSteps);
         std::printf("window thread, %s: %.1f us CPU a step", phase.what, phase.cpuMicrosPerStep);
 #if defined(QUILLO_HAS_MALLOC_HOOKS)
         std::printf(", %ld allocations in %ld steps (%.3f a step)", phase.allocations, kSteps,

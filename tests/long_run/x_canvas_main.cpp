@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "harness.h"
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "long_run_canvas.h"
 #include "x_long_run.h"
 
@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     // Never destroyed before the window thread is done with it: the process ends first.
     xlongrun::display = new e2e::Display(640, 480);
     if (!xlongrun::display->ok()) {
-        std::fprintf(stderr, "no X server for the long runs: %s\n", xlongrun::display->error().c_str());
+        std::fprintf(stderr, "no X server for the long runs: %s\n",
+                     xlongrun::display->error().c_str());
         return 1;
     }
     setenv("DISPLAY", xlongrun::display->name().c_str(), 1);

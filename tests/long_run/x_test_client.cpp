@@ -19,7 +19,8 @@ unsigned channel(unsigned long pixel, unsigned long mask) {
 
 }  // namespace
 
-XTestClient::XTestClient(const std::string& displayName) : display_(XOpenDisplay(displayName.c_str())) {}
+XTestClient::XTestClient(const std::string& displayName)
+    : display_(XOpenDisplay(displayName.c_str())) {}
 
 XTestClient::~XTestClient() {
     if (display_ == nullptr) return;
@@ -59,8 +60,8 @@ void XTestClient::cover(int x, int y, int width, int height, COLORREF color) {
     attributes.override_redirect = True;
     // The default visual of Xvfb's 24-bit screen: 0x00RRGGBB.
     attributes.background_pixel = (color & 0xFFu) << 16 | (color & 0xFF00u) | (color >> 16 & 0xFFu);
-    cover_ = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width), unsigned(height),
-                           0, CopyFromParent, InputOutput, CopyFromParent,
+    cover_ = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
+                           unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                            CWOverrideRedirect | CWBackPixel, &attributes);
     XMapRaised(display, cover_);
     XSync(display, False);

@@ -30,9 +30,8 @@ int read(int key) { return GetAsyncKeyState(key) & 0xFFFF; }
 // Reads with no frames around them: each read reports a press once.
 TEST(Keys, BetweenFramesEachPressIsReportedToOneRead) {
     const Frame frames[] = {
-        {Input::Down, 0x8001}, {Input::None, 0x8000}, {Input::Up, 0x0000},
-        {Input::Tap, 0x0001},  {Input::None, 0x0000}, {Input::Tap, 0x0001},
-        {Input::Down, 0x8001}, {Input::Up, 0x0000},
+        {Input::Down, 0x8001}, {Input::None, 0x8000}, {Input::Up, 0x0000},   {Input::Tap, 0x0001},
+        {Input::None, 0x0000}, {Input::Tap, 0x0001},  {Input::Down, 0x8001}, {Input::Up, 0x0000},
     };
     for (const int key : {VK_LBUTTON, VK_ESCAPE}) {
         read(key);  // whatever came before
@@ -54,12 +53,17 @@ TEST(Keys, InsideFramesEveryReadOfTheFrameGetsTheSameValue) {
         int expected;  // every one of the frame's reads
     };
     const FrameCase frames[] = {
-        {Input::Down, Input::None, 0x8001}, {Input::None, Input::None, 0x8000},
-        {Input::Up, Input::None, 0x0000},   {Input::Tap, Input::None, 0x0001},
-        {Input::None, Input::None, 0x0000}, {Input::None, Input::Tap, 0x0000},
-        {Input::None, Input::None, 0x0001}, {Input::None, Input::None, 0x0000},
+        {Input::Down, Input::None, 0x8001},
+        {Input::None, Input::None, 0x8000},
+        {Input::Up, Input::None, 0x0000},
+        {Input::Tap, Input::None, 0x0001},
+        {Input::None, Input::None, 0x0000},
+        {Input::None, Input::Tap, 0x0000},
+        {Input::None, Input::None, 0x0001},
+        {Input::None, Input::None, 0x0000},
         // Held back while held: down now, pressed in the next frame.
-        {Input::None, Input::Down, 0x0000}, {Input::None, Input::None, 0x8001},
+        {Input::None, Input::Down, 0x0000},
+        {Input::None, Input::None, 0x8001},
         {Input::Up, Input::None, 0x0000},
     };
     for (const int key : {VK_LBUTTON, VK_ESCAPE}) {
@@ -69,13 +73,13 @@ TEST(Keys, InsideFramesEveryReadOfTheFrameGetsTheSameValue) {
             keysFrameBegan();
             apply(key, frame.beforeReads);
             for (int control = 0; control < 3; ++control)
-                EXPECT_EQ(read(key), frame.expected) << "key " << key << ", frame " << frameNumber
-                                                     << ", control " << control;
+                EXPECT_EQ(read(key), frame.expected)
+                    << "key " << key << ", frame " << frameNumber << ", control " << control;
             apply(key, frame.afterReads);
             // A control asked after a late press, even while the key is still down, sees the
             // frame as the others did: the press counts once, in the next frame.
-            EXPECT_EQ(read(key), frame.expected) << "key " << key << ", frame " << frameNumber
-                                                 << ", a control after the late input";
+            EXPECT_EQ(read(key), frame.expected)
+                << "key " << key << ", frame " << frameNumber << ", a control after the late input";
             keysFrameEnded();
             ++frameNumber;
         }

@@ -41,8 +41,10 @@ protected:
         if (const char* value = std::getenv(name)) saved = value;
     }
     static void restoreVariable(const char* name, const std::optional<std::string>& saved) {
-        if (saved) setenv(name, saved->c_str(), 1);
-        else unsetenv(name);
+        if (saved)
+            setenv(name, saved->c_str(), 1);
+        else
+            unsetenv(name);
     }
     std::filesystem::path root, home;
     std::optional<std::string> oldHome, oldConfig;
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "/srv/art"},
         UserDirsCase{"XDG_PICTURES_DIR=\"$HOME/A\"\nXDG_PICTURES_DIR=\"$HOME/B\"\n", "B"},
         UserDirsCase{"XDG_PICTURES_DIR=\"$HOME/My \\\"Art\\\"\"\n", "My \"Art\""},
-        UserDirsCase{"XDG_PICTURES_DIR=\"$HOME/\"\n", "Pictures"},          // turned off
+        UserDirsCase{"XDG_PICTURES_DIR=\"$HOME/\"\n", "Pictures"},  // turned off
         UserDirsCase{"XDG_PICTURES_DIR=\"relative/path\"\n", "Pictures"},
         UserDirsCase{"XDG_PICTURES_DIR=\"$HOMEWORK/x\"\n", "Pictures"},
         UserDirsCase{"XDG_PICTURES_DIR=$(rm -rf ~)\n", "Pictures"},  // read, never run
@@ -105,7 +107,6 @@ TEST_F(PicturesFolderTest, PathsUnderTheHomeFolderAreShownWithATilde) {
     EXPECT_EQ(pathForPeople(home.string() + "work/x"), home.string() + "work/x");
     EXPECT_EQ(pathForPeople("/srv/x.png"), "/srv/x.png");
 }
-
 
 #else  // _WIN32: the shell names the folder; the override stands in for user-dirs.dirs.
 

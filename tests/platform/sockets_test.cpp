@@ -137,12 +137,9 @@ TEST(SocketStartup, VersionCheck) {
         WORD granted;
     };
     const Case cases[] = {
-        {MAKEWORD(1, 1), WSAVERNOTSUPPORTED, 0},
-        {MAKEWORD(1, 9), WSAVERNOTSUPPORTED, 0},
-        {MAKEWORD(0, 2), WSAVERNOTSUPPORTED, 0},
-        {MAKEWORD(2, 0), 0, MAKEWORD(2, 0)},
-        {MAKEWORD(2, 2), 0, MAKEWORD(2, 2)},
-        {MAKEWORD(2, 3), 0, MAKEWORD(2, 2)},
+        {MAKEWORD(1, 1), WSAVERNOTSUPPORTED, 0}, {MAKEWORD(1, 9), WSAVERNOTSUPPORTED, 0},
+        {MAKEWORD(0, 2), WSAVERNOTSUPPORTED, 0}, {MAKEWORD(2, 0), 0, MAKEWORD(2, 0)},
+        {MAKEWORD(2, 2), 0, MAKEWORD(2, 2)},     {MAKEWORD(2, 3), 0, MAKEWORD(2, 2)},
         {MAKEWORD(3, 0), 0, MAKEWORD(2, 2)},
     };
     EXPECT_EQ(MAKEWORD(2, 2), 0x0202);

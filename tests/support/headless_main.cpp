@@ -4,8 +4,8 @@
 // that use the drawing port, each process first moves into a network namespace of its own.
 #include <gtest/gtest.h>
 
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #ifdef QUILLO_TESTS_OWN_NETWORK
 #include "support/own_network.h"
 #endif

@@ -6,6 +6,7 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUILLO_HAS_MALLOC_HOOKS 1
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*onMalloc)(const volatile void*, std::size_t), void (*onFree)(const volatile void*));
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*,
+                                                                          std::size_t),
+                                                         void (*onFree)(const volatile void*));
 #endif

@@ -75,8 +75,9 @@ void enterOwnNetwork() {
         return;
     }
 #ifdef _WIN32
-    whyNot() = "Windows has no network namespaces; scripts/test-windows.sh runs the tests in one "
-               "and says so with QUILLO_OWN_NETWORK=1";
+    whyNot() =
+        "Windows has no network namespaces; scripts/test-windows.sh runs the tests in one "
+        "and says so with QUILLO_OWN_NETWORK=1";
 #else
     std::string problem = unshareNetwork();
     if (problem.empty()) problem = bringLoopbackUp();

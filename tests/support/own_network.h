@@ -21,8 +21,8 @@ const std::string& whyNoOwnNetwork();
 }  // namespace testsupport
 
 // For a test that binds or reaches the drawing port: never in the machine's own network.
-#define SKIP_WITHOUT_OWN_NETWORK()                                                           \
-    if (const std::string& whyNot = testsupport::whyNoOwnNetwork(); !whyNot.empty())        \
-    GTEST_SKIP() << "uses the drawing port, which these tests take only in a network "      \
-                    "namespace of their own, and there is none: "                           \
+#define SKIP_WITHOUT_OWN_NETWORK()                                                     \
+    if (const std::string& whyNot = testsupport::whyNoOwnNetwork(); !whyNot.empty())   \
+    GTEST_SKIP() << "uses the drawing port, which these tests take only in a network " \
+                    "namespace of their own, and there is none: "                      \
                  << whyNot

@@ -37,9 +37,8 @@ TEST_F(PushButtonTest, HitTestTakesInAllFourEdges) {
         bool inside;
     };
     const Case cases[] = {
-        {300, 150, true},  {100, 100, true},  {300, 100, true},  {100, 150, true},
-        {200, 125, true},  {301, 150, false}, {99, 150, false},  {300, 151, false},
-        {200, 99, false},  {99, 99, false},
+        {300, 150, true},  {100, 100, true}, {300, 100, true},  {100, 150, true}, {200, 125, true},
+        {301, 150, false}, {99, 150, false}, {300, 151, false}, {200, 99, false}, {99, 99, false},
     };
     const PushButton b = exampleButton();
     txtest::setLeftButton(true);

@@ -39,9 +39,9 @@ TEST_F(RadioButtonTest, HotBandIsTheDiscRowsAndTheCaptionTextWidth) {
         bool hit;
     };
     const Case cases[] = {
-        {210, 320, true},  {270, 330, true},  {240, 325, true},  {270, 320, true},
-        {271, 325, false},  // over the right end of the caption
-        {230, 331, false},  // over the lower part of the caption
+        {210, 320, true},  {270, 330, true},  {240, 325, true},
+        {270, 320, true},  {271, 325, false},  // over the right end of the caption
+        {230, 331, false},                     // over the lower part of the caption
         {209, 325, false}, {240, 319, false},
     };
     selectAt15(arial());  // the band is measured in the font selected now

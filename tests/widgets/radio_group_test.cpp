@@ -75,13 +75,21 @@ TEST_F(RadioGroupTest, PlacesHeadingItemsAndFrameOnTheStandardCanvas) {
         bool frame;
     };
     const Probe probes[] = {
-        {200, 300, true},  {209, 300, true},                     // top, left of the heading
-        {210 + space.cx - 1, 300, false},                        // the one-space gap
-        {210 + space.cx, 300, true},   {599, 300, true},         // top, after the gap
-        {200, 360, true},  {599, 360, true},                     // bottom, H = 2 * 15 + 30
-        {200, 359, true},  {600, 300, true},  {600, 359, true},  // left and right
-        {600, 360, false},                                       // every line leaves out its end
-        {201, 301, false}, {400, 359, false}, {601, 330, false}, {400, 361, false},
+        {200, 300, true},
+        {209, 300, true},                  // top, left of the heading
+        {210 + space.cx - 1, 300, false},  // the one-space gap
+        {210 + space.cx, 300, true},
+        {599, 300, true},  // top, after the gap
+        {200, 360, true},
+        {599, 360, true},  // bottom, H = 2 * 15 + 30
+        {200, 359, true},
+        {600, 300, true},
+        {600, 359, true},   // left and right
+        {600, 360, false},  // every line leaves out its end
+        {201, 301, false},
+        {400, 359, false},
+        {601, 330, false},
+        {400, 361, false},
     };
     for (const Probe& p : probes) {
         EXPECT_EQ(txGetPixel(p.x, p.y) == 0xFFFFFF, p.frame) << p.x << "," << p.y;
@@ -189,9 +197,9 @@ TEST_F(RadioGroupTest, RowsBetweenTheItemBandsBelongToNoItem) {
         int chosen;  // -1: the choice stays with item 1
     };
     const Case cases[] = {
-        {320, 0}, {330, 0},                                         // item 0's band
-        {331, -1}, {332, -1}, {333, -1}, {334, -1}, {335, -1}, {336, -1},
-        {337, 1}, {347, 1},                                         // item 1's band
+        {320, 0},  {330, 0},  // item 0's band
+        {331, -1}, {332, -1}, {333, -1}, {334, -1},
+        {335, -1}, {336, -1}, {337, 1},  {347, 1},  // item 1's band
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.py);

@@ -95,7 +95,8 @@ TEST_F(TextLabelTest, EmptyTextDrawsNothingAndStillSelectsTheFont) {
 
 TEST_F(TextLabelTest, OverlongTextsAreCutToFitTheirArrays) {
     const std::string longText(5000, 'a');
-    const TextLabel label(longText.c_str(), 0, 0, FontSpec(longText.c_str(), 0, false, false, false));
+    const TextLabel label(longText.c_str(), 0, 0,
+                          FontSpec(longText.c_str(), 0, false, false, false));
     EXPECT_EQ(std::strlen(label.text), 899u);
     EXPECT_EQ(std::strlen(label.font.faceName), 99u);
     // Exactly at the limits nothing is cut.

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "kit/tx.h"
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 #include "widgets/font_description.h"
 
@@ -34,7 +34,9 @@ protected:
 
     // A font plainly unlike any 15-pixel caption font, selected before a draw so that a draw
     // which forgets to select its caption's font shows up.
-    static void selectDecoyFont() { txSelectFont("DejaVu Sans Mono", 40, 0, 0, false, false, false); }
+    static void selectDecoyFont() {
+        txSelectFont("DejaVu Sans Mono", 40, 0, 0, false, false, false);
+    }
 
     // The font selected now is `font` at height 15: a probe text measures the same as after a
     // fresh 15-pixel selection of it (and differently from the decoy, so the check can fail).
@@ -79,8 +81,8 @@ protected:
             for (char b : std::string(letters))
                 for (int n = 1; n <= 20; ++n)
                     for (int m = 0; m <= 20; ++m) {
-                        const std::string text = std::string(std::size_t(n), a) +
-                                                 std::string(std::size_t(m), b);
+                        const std::string text =
+                            std::string(std::size_t(n), a) + std::string(std::size_t(m), b);
                         const int w = widthIn(font, text.c_str());
                         if (w == width) return text;
                         if (w > width) break;
