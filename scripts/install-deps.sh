@@ -16,6 +16,8 @@ packages=(
   # libX11 itself: the window thread uploads frames to the X window through it.
   libx11-dev libxtst-dev iproute2
   clang libclang-rt-14-dev
+  # The format check of the test suite (scripts/check-format.sh).
+  clang-format
 )
 
 missing=()
