@@ -32,17 +32,6 @@ void makePanesOnce() {
         friendPaneImage = txCreateCompatibleDC(layout.paneWidth, layout.paneHeight);
 }
 
-// Ctrl+S since the previous frame: S went down (or is down anew) while Ctrl was down or had
-// gone down. Asked once per frame.
-bool saveKeyPressed(bool& sWasDown) {
-    const SHORT s = GetAsyncKeyState('S');
-    const SHORT control = GetAsyncKeyState(VK_CONTROL);
-    const bool sDown = (s & 0x8000) != 0;
-    const bool pressed = (s & 0x0001) != 0 || (sDown && !sWasDown);
-    sWasDown = sDown;
-    return pressed && control != 0;
-}
-
 // `kept` and then `text`, with `text` cut from the left (behind "...") until the whole is at
 // most maxWidth wide in the selected font: the end of a path is the part that tells most.
 std::string fittedText(const std::string& kept, const std::string& text, int maxWidth) {
@@ -124,10 +113,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     makePanesOnce();
     PeerInbox inbox;
     StateMessage peer;
-    bool saveKeyWasDown = false;
     // Presses from before the screen are no save.
-    GetAsyncKeyState('S');
-    GetAsyncKeyState(VK_CONTROL);
+    takeKeyPressesWithControl('S');
     CanvasNotice notice;
     std::chrono::steady_clock::time_point noticeUntil{};
 
@@ -157,13 +144,18 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
             break;
         }
         // Ctrl+S keeps the panes as the window shows them: as the previous frame left them.
-        if (saveKeyPressed(saveKeyWasDown)) {
+        // Every press since the frame before is a picture of its own (or a "Not saved" line).
+        for (int saves = takeKeyPressesWithControl('S'); saves > 0; --saves) {
             makeNotice(saveSharedPicture(ownPaneImage, friendPaneImage), notice, noticeUntil);
         }
 
         // One snapshot of button, pointer and brush serves the own stroke, the message and the
         // palette pick, so the peer draws exactly what this side drew.
-        const bool leftDown = GetAsyncKeyState(VK_LBUTTON) != 0;
+        // A press since the frame before, while that frame's stroke was down, means the
+        // button was let go and pressed again in between: this frame counts it as up, on both
+        // sides, so the new stroke starts afresh next frame instead of joining the old one.
+        const SHORT button = GetAsyncKeyState(VK_LBUTTON);
+        const bool leftDown = button != 0 && !(ownBefore.down && (button & 0x0001) != 0);
         const int pointerX = txMouseX();
         const int pointerY = txMouseY();
         const COLORREF brushColor = appState.brushColor & 0x00FFFFFFu;

@@ -1,5 +1,6 @@
 #include "platform/win_keys.h"
 
+#include <array>
 #include <bitset>
 #include <cstddef>
 #include <mutex>
@@ -21,6 +22,8 @@ struct Keys {
     KeyBits heldBack;  // pressed in this frame after it read the key
     KeyBits carried;   // held back from the frame before: reported through this one
     KeyBits carriedReadBetweenFrames;
+    // Presses of each key made while Ctrl was down, not yet taken.
+    std::array<int, kKeyCount> pressesWithControl{};
 };
 
 // Written by the window thread (presses), read and moved on by the program's thread.
@@ -71,12 +74,25 @@ SHORT GetAsyncKeyState(int virtualKey) {
     return SHORT((shownDown ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
 }
 
+int takeKeyPressesWithControl(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= kKeyCount) return 0;
+    Keys& s = keys();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    int& presses = s.pressesWithControl[std::size_t(virtualKey)];
+    const int taken = presses;
+    presses = 0;
+    return taken;
+}
+
 void keysSetDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return;
     Keys& s = keys();
     std::lock_guard<std::mutex> guard(s.mutex);
     const std::size_t k = std::size_t(virtualKey);
-    if (down) {
+    // A key already down goes down again only as a repeat, which is no new press.
+    const bool pressed = down && !s.down[k];
+    if (pressed && s.down[VK_CONTROL] && virtualKey != VK_CONTROL) ++s.pressesWithControl[k];
+    if (pressed) {
         if (s.inFrame && s.readInFrame[k]) {
             s.heldBack[k] = true;
         } else {

@@ -49,6 +49,13 @@ constexpr int VK_SPACE = 0x20;
 // The state of `virtualKey` (0..255; any other value gives 0), as above.
 SHORT GetAsyncKeyState(int virtualKey);
 
+// How many times `virtualKey` went down while Ctrl (VK_CONTROL) was down since the last call
+// for that key, and counts afresh from 0. Every press of such a chord counts once, however
+// short and however many come between two frames, which a read of the two keys' states once a
+// frame cannot tell apart (the Ctrl may be up again before the frame reads it). 0 for a value
+// outside 0..255.
+int takeKeyPressesWithControl(int virtualKey);
+
 // The window thread: `virtualKey` went down or up. Values outside 0..255 are ignored.
 void keysSetDown(int virtualKey, bool down);
 

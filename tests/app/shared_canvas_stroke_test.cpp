@@ -111,6 +111,32 @@ TEST_F(SharedCanvasStrokeTest, AFastStrokeIsOneLineAndAPeerOfDotsIsJoinedToo) {
         ASSERT_NE(friendPane->pixels[std::size_t(299) * 401 + std::size_t(x - 1)], 0u) << x;
 }
 
+TEST_F(SharedCanvasStrokeTest, AReleaseAndAPressBetweenTwoFramesStartAStrokeAfresh) {
+    // The button let go and pressed again elsewhere before the next frame reads it: that frame
+    // is sent and drawn with the button up, so neither side joins the two places.
+    start();
+    readMessage();
+    txtest::movePointer(40, 200);
+    txtest::setLeftButton(true);
+    const std::string pressed = exchange(idle());
+    txtest::setLeftButton(false);
+    txtest::movePointer(300, 200);
+    txtest::setLeftButton(true);
+    const std::string gap = exchange(idle());
+    const std::string again = exchange(idle());
+    txtest::setLeftButton(false);
+    GetAsyncKeyState(VK_LBUTTON);
+    endWithExit();
+    EXPECT_EQ(pressed.substr(0, 9), "40 200 1 ");
+    EXPECT_EQ(gap.substr(0, 10), "300 200 0 ");
+    EXPECT_EQ(again.substr(0, 10), "300 200 1 ");
+    const HDC own = SharedCanvasScreen::ownPane();
+    int ink = 0;
+    for (int x = 0; x < 400; ++x) ink += own->pixels[std::size_t(199) * 401 + std::size_t(x)] != 0;
+    EXPECT_GT(ink, 0);
+    EXPECT_LE(ink, 6) << "two dots, where a join would draw some 260 pixels";
+}
+
 TEST_F(SharedCanvasStrokeTest, NoJoinAcrossAReleaseABrushChangeOrFromOffTheCanvas) {
     auto at = [](int x, int y, int down, const char* colour, const char* radius) {
         return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(down) + " " +

@@ -1,7 +1,11 @@
 // GetAsyncKeyState over the window thread's button and key events.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 
 namespace {
@@ -140,6 +144,56 @@ TEST(Keys, CodesOutsideTheTableAreNeverDown) {
         keysSetDown(key, true);
         EXPECT_EQ(GetAsyncKeyState(key), 0) << key;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each press of S while Ctrl is down counts once, however close together; S without Ctrl, S
+// held (no new press) and Ctrl pressed after S do not.
+TEST(Keys, PressesWithControlAreEachCountedOnce) {
+    takeKeyPressesWithControl('S');  // whatever came before
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, bool>> events;
+        int counted;
+    };
+    const Case cases[] = {
+        {"one chord", {{VK_CONTROL, true}, {'S', true}, {'S', false}, {VK_CONTROL, false}}, 1},
+        {"three taps under one Ctrl",
+         {{VK_CONTROL, true},
+          {'S', true},
+          {'S', false},
+          {'S', true},
+          {'S', false},
+          {'S', true},
+          {'S', false},
+          {VK_CONTROL, false}},
+         3},
+        {"S alone", {{'S', true}, {'S', false}}, 0},
+        {"Ctrl after S", {{'S', true}, {VK_CONTROL, true}, {VK_CONTROL, false}, {'S', false}}, 0},
+        {"S held, Ctrl tapped around it",
+         {{'S', true}, {VK_CONTROL, true}, {'S', true}, {VK_CONTROL, false}, {'S', false}},
+         0},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [key, down] : c.events) txtest::setKey(key, down);
+        EXPECT_EQ(takeKeyPressesWithControl('S'), c.counted) << c.what;
+        EXPECT_EQ(takeKeyPressesWithControl('S'), 0) << c.what << ": taken once";
+    }
+    // Inside frames too, with the frame's reads of the keys in between.
+    txRaiseRedrawLock();
+    txtest::setKey(VK_CONTROL, true);
+    read(VK_CONTROL);
+    read('S');
+    txtest::setKey('S', true);
+    txtest::setKey('S', false);
+    txtest::setKey(VK_CONTROL, false);
+    txReleaseRedrawLock();
+    EXPECT_EQ(takeKeyPressesWithControl('S'), 1);
+    EXPECT_EQ(takeKeyPressesWithControl(-1), 0);
+    EXPECT_EQ(takeKeyPressesWithControl(256), 0);
 }
 
 }  // namespace
