@@ -8,6 +8,7 @@
 #include "app/settings_file.h"
 #include "app/shared_canvas_screen.h"
 #include "app/splash_screen.h"
+#include "kit/console/end_signal.h"
 #include "kit/console/win_console.h"
 #include "kit/files/data_files.h"
 #include "kit/tx.h"
@@ -46,5 +47,6 @@ int runProgram() {
     drawOnLink(linked);
 
     releaseKitResources();
-    return 0;
+    // The display went while drawing: the drawing was kept, but the program could not go on.
+    return endRequested() == EndRequest::DisplayLost ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #include "app/shared_canvas_screen.h"
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "app/app_state.h"
@@ -99,6 +100,17 @@ void showPeerGone(const SavedPicture& saved) {
 }
 
 enum class Ending { Exit, PeerGone };
+
+void tellOnStandardError(const SavedPicture& saved) {
+    std::string line = endingLineOf(saved);
+    if (endRequested() == EndRequest::DisplayLost) {
+        line = saved.saved
+                   ? "The display was lost; your drawing was saved as " + pathForPeople(saved.path)
+                   : "The display was lost; your drawing could not be saved: " + saved.why;
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -213,5 +225,11 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
 
     // However the link ended, the drawing is kept first.
     const SavedPicture saved = saveSharedPicture(ownPaneImage, friendPaneImage);
-    if (ending == Ending::PeerGone) showPeerGone(saved);
+    if (ending == Ending::PeerGone) {
+        showPeerGone(saved);
+    } else if (endRequested() != EndRequest::None) {
+        // Ended from outside (a signal, the window closed, the display lost): no screen is
+        // left to say where the drawing went.
+        tellOnStandardError(saved);
+    }
 }

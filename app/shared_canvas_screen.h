@@ -12,12 +12,14 @@
 struct SharedCanvasScreen {
     // Runs frames on the connected socket (borrowed: neither shut down nor closed here) until
     // this user presses "Exit" (the peer is sent the close notice) or the peer is gone: its
-    // close notice arrived, or the link was lost (closed, failed, or silent too long). However
-    // it ends, the picture is then saved (see app/shared_picture.h); after "Exit" the screen
-    // returns, otherwise "Client disconnected" is shown, with a line below saying where the
-    // picture went (or why it could not be saved), until a key typed after it appeared; keys
-    // typed while drawing do not end it. Returns with the redraw lock released. Needs the
-    // canvas window, with the redraw lock released on entry.
+    // close notice arrived, or the link was lost (closed, failed, or silent too long). An end
+    // requested from outside (kit/console/end_signal.h: SIGTERM, SIGINT, SIGHUP, the window's
+    // close answered yes, the display lost) ends it as "Exit" does. However it ends, the
+    // picture is then saved (see app/shared_picture.h); after "Exit" the screen returns (after
+    // a request, with a line on standard error saying where the picture went or why it could
+    // not be saved), otherwise "Client disconnected" is shown, with that line below it, until
+    // a key typed after it appeared; keys typed while drawing do not end it. Returns with the
+    // redraw lock released. Needs the canvas window, with the redraw lock released on entry.
     //
     // Strokes: while the button stays down from one frame to the next, the frame's dot is
     // joined to the previous one by a band of the brush's width (txStrokeBand), on the own

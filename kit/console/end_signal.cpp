@@ -17,8 +17,16 @@
 
 namespace {
 
-std::atomic<bool> arrived{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The first request; a signal handler stores Signal into it.
+std::atomic<int> requested{int(EndRequest::None)};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+std::atomic<bool> caught{false};
+
+// True for the first request, which is kept.
+bool noteRequest(EndRequest why) {
+    int none = int(EndRequest::None);
+    return requested.compare_exchange_strong(none, int(why));
+}
 
 #ifdef _WIN32
 // Windows sends no SIGTERM, and its SIGINT is the C library's copy of a console event: the
@@ -27,7 +35,7 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 BOOL WINAPI onControlEvent(unsigned long event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
         return FALSE;  // log-off and shut-down: the default
-    arrived.store(true);
+    noteRequest(EndRequest::Signal);
     kitconsole::release();
     // The process ends once this returns from a close: the screen gets a few seconds to end as
     // "Exit" ends (the system allows five), and the process ends sooner when it does.
@@ -44,7 +52,7 @@ int wakeWrite = -1;
 
 void onEndSignal(int) {
     const int saved = errno;
-    arrived.store(true);
+    noteRequest(EndRequest::Signal);
     const char byte = 1;
     if (wakeWrite >= 0) (void)!write(wakeWrite, &byte, 1);
     errno = saved;
@@ -70,6 +78,8 @@ void startCatching() {
     action.sa_flags = SA_RESTART;  // other blocking calls go on; the flag is polled
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // The terminal that started Quillo was closed: the drawing is kept as on SIGTERM.
+    sigaction(SIGHUP, &action, nullptr);
 }
 #endif
 
@@ -77,6 +87,20 @@ void startCatching() {
 
 bool endSignalArrived() {
     static std::once_flag started;
-    std::call_once(started, startCatching);
-    return arrived.load();
+    std::call_once(started, [] {
+        startCatching();
+        caught.store(true);
+    });
+    return endRequested() != EndRequest::None;
+}
+
+EndRequest endRequested() { return EndRequest(requested.load()); }
+
+bool endRequestsCaught() { return caught.load(); }
+
+void requestEnd(EndRequest why) {
+    if (why == EndRequest::None) return;
+    noteRequest(why);
+    // A screen waiting for a key would otherwise wait on; no key counts after this request.
+    kitconsole::release();
 }

@@ -211,7 +211,7 @@ void windowThreadDestroy() {
     ThreadState& s = state();
     {
         std::lock_guard<std::mutex> guard(s.mutex);
-        if (s.finished || s.id == std::this_thread::get_id()) return;
+        if (s.finished || s.displayLost || s.id == std::this_thread::get_id()) return;
     }
     s.quit = true;
     pushOwnEvent(kDestroyEvent);
@@ -227,7 +227,8 @@ bool windowThreadEndOfProcess(bool waitForThread) {
     LeaveCriticalSection(&kitLock());
     std::unique_lock<std::mutex> held(s.mutex);
     if (s.finished) return true;
-    if (s.id == std::this_thread::get_id()) return false;
+    // A thread stopped for good with the display is not waited for.
+    if (s.id == std::this_thread::get_id() || s.displayLost) return false;
     // Without a waiter the thread only leaves its loop: SDL is left as it is while the
     // process goes.
     if (!waitForThread) s.tearDown = false;

@@ -3,6 +3,7 @@
 // drawing outside frames, presents on its tick.
 #include <mutex>
 
+#include "kit/console/end_signal.h"
 #include "kit/core/clock.h"
 #include "kit/core/kit_lock.h"
 #include "kit/frame/presenter.h"
@@ -44,9 +45,11 @@ bool runJobs() {
         ran = true;
         Job* job = s.jobs.front();
         s.jobs.pop_front();
+        s.running = job;
         held.unlock();
         (*job->run)();
         held.lock();
+        s.running = nullptr;
         job->done = true;
         s.changed.notify_all();
     }
@@ -60,6 +63,24 @@ void stopServing() {
         s.serving = false;
     }
     runJobs();
+}
+
+bool takeUpDisplayLoss() {
+    if (!endRequestsCaught()) return false;
+    ThreadState& s = state();
+    s.ending = true;
+    {
+        std::lock_guard<std::mutex> guard(s.mutex);
+        s.displayLost = true;
+        s.serving = false;
+        // Their callers go on; a box that was to be shown reaches no one now.
+        for (Job* job : s.jobs) job->done = true;
+        s.jobs.clear();
+        if (s.running != nullptr) s.running->done = true;
+        s.changed.notify_all();
+    }
+    requestEnd(EndRequest::DisplayLost);
+    return true;
 }
 
 void reachFence(Fence& fence) {
@@ -109,7 +130,7 @@ void windowThreadFence() {
     }
     if (!pushOwnEvent(kFenceEvent, &fence)) return;
     std::unique_lock<std::mutex> held(s.mutex);
-    s.changed.wait(held, [&] { return fence.done || s.finished; });
+    s.changed.wait(held, [&] { return fence.done || s.finished || s.displayLost; });
 }
 
 void windowThreadProgramSleepsUntil(std::int64_t frameDueUs) {

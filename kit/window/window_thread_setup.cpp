@@ -8,8 +8,10 @@
 #include "kit/boxes/win_messagebox.h"
 #include "kit/canvas/canvas_state.h"
 #include "kit/console/console.h"
+#include "kit/console/end_signal.h"
 #include "kit/core/kit_lock.h"
 #include "kit/window/display_connection.h"
+#include "kit/window/display_loss.h"
 #include "kit/window/window_icon.h"
 #include "kit/window/window_surface.h"
 #include "kit/window/window_thread.h"
@@ -111,6 +113,7 @@ bool setUp(bool fullScreen, int width, int height) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_UpdateWindowSurface(window.sdlWindow);
     s.displayFd = displayConnectionOf(window.sdlWindow);
+    watchForDisplayLoss(window.sdlWindow, takeUpDisplayLoss);
     SDL_StartTextInput();
     // The console's writes outside a frame are shown on the next tick, as drawing is.
     kitconsole::onChange(windowThreadPresentSoon);
@@ -125,6 +128,12 @@ void confirmClose() {
     const int answer = kitMessageBox(&kitWindow(), "Close the window and end Quillo?", "Quillo",
                                      MB_YESNO | MB_ICONQUESTION);
     if (answer != IDYES) return;
+    // A screen that keeps a drawing ends as its "Exit" ends, saving it first; the program then
+    // ends with status 0 as it would here.
+    if (endRequestsCaught()) {
+        requestEnd(EndRequest::WindowClosed);
+        return;
+    }
     // Held through the end: the program's thread stops at its next kit operation instead of
     // drawing while the process tears down.
     EnterCriticalSection(&kitLock());

@@ -43,6 +43,8 @@ struct ThreadState {
     bool failed = false;
     std::string error;
     std::thread::id id;
+    Job* running = nullptr;    // the job the thread is in, if any
+    bool displayLost = false;  // the thread sleeps for good (see takeUpDisplayLoss)
 
     std::atomic<bool> asking{false};    // the full-screen question waits for the user
     std::atomic<bool> quit{false};      // leave the event loop
@@ -83,6 +85,11 @@ void reachFence(Fence& fence);
 bool showPendingFrame();
 // The tick's presentation of what was drawn while no frame was open.
 void presentOnTick();
+// The display's connection is gone (kit/window/display_loss.h). While a screen takes up end
+// requests, the thread stops for good: it takes no more jobs, lets go of those handed over
+// (and of the one it is in) as if they had run, presents nothing more, and asks the program to
+// end; true. Otherwise false: the process ends as Xlib ends it.
+bool takeUpDisplayLoss();
 
 // --- window_thread_setup.cpp ---
 // Opens the window and its surface and sets the canvas ready; false (with the reason recorded

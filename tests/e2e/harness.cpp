@@ -423,6 +423,11 @@ Display::Display(int width, int height, int depth, CoreFonts fonts)
 
 Display::~Display() { killGroup(pid_); }
 
+void Display::end() {
+    killGroup(pid_);
+    pid_ = -1;
+}
+
 std::string Display::name() const { return ":" + std::to_string(number_); }
 
 CommandResult Display::run(const std::vector<std::string>& argv, Duration timeout) const {

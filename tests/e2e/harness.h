@@ -168,6 +168,9 @@ public:
     bool keyDown(const std::string& key) const;
     bool keyUp(const std::string& key) const;
 
+    // Ends the X server, as when the display a program is on goes away; ok() stays as it was.
+    void end();
+
     // The whole screen.
     std::optional<Screenshot> capture() const;
     // As Window::captureUntil, for the whole screen.

@@ -38,6 +38,9 @@ struct Copy {
     // working folder; empty: the copy starts in an empty folder.
     std::filesystem::path pictures = {};
     std::vector<std::string> environment = {};  // extra entries, "NAME=VALUE"
+    // A command the program is started through, its arguments before the program's own (a
+    // Linux copy only): for instance unshare and a shell that mounts a folder first.
+    std::vector<std::string> startedThrough = {};
 };
 
 #if defined(QUILLO_PATH) && defined(PICTURE_DIR)
@@ -99,6 +102,8 @@ public:
     Running& operator=(const Running&) = delete;
 
     const Display& display() const { return display_; }
+    // The copy's display goes away under it.
+    void endDisplay() { display_.end(); }
     Program& program() { return program_; }
     bool underWine() const { return copy_.underWine; }
     const std::optional<Window>& window() const { return window_; }
@@ -177,7 +182,9 @@ private:
     }
     static std::vector<std::string> argv(const Copy& copy) {
         if (copy.underWine) return {"wine", "quillo.exe"};
-        return {copy.exe.string()};
+        std::vector<std::string> argv = copy.startedThrough;
+        argv.push_back(copy.exe.string());
+        return argv;
     }
     // A Linux copy saves its pictures in its own folder: a config folder beside the working
     // folder names it in user-dirs.dirs. Wine keeps the folders of its prefix.

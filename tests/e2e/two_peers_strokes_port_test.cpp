@@ -10,34 +10,11 @@
 #include <thread>
 
 #include "linked_pair.h"
+#include "saved_pictures.h"
 
 namespace {
 
 using namespace e2e;
-
-std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
-
-// A PNG read back through ImageMagick; empty when it cannot be read.
-Screenshot readPng(const std::filesystem::path& file) {
-    const CommandResult size = runCommand({"identify", "-format", "%w %h", file.string()});
-    int width = 0, height = 0;
-    if (!size.ok() || std::sscanf(size.output.c_str(), "%d %d", &width, &height) != 2) return {};
-    const CommandResult rgb =
-        runCommand({"convert", file.string(), "-depth", "8", "rgb:-"}, {}, 30s);
-    if (!rgb.ok() || rgb.output.size() != std::size_t(width) * std::size_t(height) * 3) return {};
-    std::vector<Pixel> pixels;
-    for (std::size_t i = 0; i < rgb.output.size(); i += 3)
-        pixels.push_back(Pixel{std::uint8_t(rgb.output[i]), std::uint8_t(rgb.output[i + 1]),
-                               std::uint8_t(rgb.output[i + 2])});
-    return Screenshot(width, height, std::move(pixels));
-}
 
 // Drags along y from x0 to x1 in steps of `step` pixels, pausing `pauseMs` after each move.
 void dragAcross(const Display& display, const Window& window, int y, int x0, int x1, int step,
