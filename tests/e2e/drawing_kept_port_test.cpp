@@ -45,10 +45,9 @@ protected:
         host().display().mouseUp();
         stroke(host(), 100, 300, 300, 300);
         host().window()->moveMouse(350, 450);
-        ASSERT_TRUE(comesToShow(
-            *join().window(),
-            [](const Screenshot& shot) { return shot.count(500, 295, 702, 306, red) > 60; }))
-            << join().program().report();
+        ASSERT_TRUE(comesToShow(*join().window(), [](const Screenshot& shot) {
+            return shot.count(500, 295, 702, 306, red) > 60;
+        })) << join().program().report();
     }
 
     // The friend shows the ending screen; the seconds from `since` it took (-1: never).
@@ -96,8 +95,8 @@ TEST_P(EndFromOutside, SavesTheStrokeTellsTheFriendAndEndsWithItsStatus) {
     const double exitSeconds = secondsSince(started);
     const double toldSeconds = friendToldAfter(started);
     const auto saved = picturesIn(host().picturesFolder() / "Quillo");
-    std::printf("end: %s: exit %s after %.2f s, friend told after %.2f s, %zu picture(s)\n",
-                end.name, status ? describe(*status).c_str() : "none", exitSeconds, toldSeconds,
+    std::printf("end: %s: %s after %.2f s, friend told after %.2f s, %zu picture(s)\n", end.name,
+                status ? describe(*status).c_str() : "none", exitSeconds, toldSeconds,
                 saved.size());
 
     EXPECT_EQ(status, exitedWith(end.status)) << host().program().report();
@@ -115,14 +114,13 @@ TEST_P(EndFromOutside, SavesTheStrokeTellsTheFriendAndEndsWithItsStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, EndFromOutside,
-    ::testing::Values(
-        End{"WindowClosed", closeTheWindow, 0, "Your picture was saved as"},
-        End{"Hangup", [](Running& host) { ::kill(host.program().pid(), SIGHUP); }, 0,
-            "Your picture was saved as"},
-        End{"Terminate", [](Running& host) { ::kill(host.program().pid(), SIGTERM); }, 0,
-            "Your picture was saved as"},
-        End{"DisplayLost", [](Running& host) { host.endDisplay(); }, 1,
-            "The display was lost; your drawing was saved as"}),
+    ::testing::Values(End{"WindowClosed", closeTheWindow, 0, "Your picture was saved as"},
+                      End{"Hangup", [](Running& host) { ::kill(host.program().pid(), SIGHUP); }, 0,
+                          "Your picture was saved as"},
+                      End{"Terminate", [](Running& host) { ::kill(host.program().pid(), SIGTERM); },
+                          0, "Your picture was saved as"},
+                      End{"DisplayLost", [](Running& host) { host.endDisplay(); }, 1,
+                          "The display was lost; your drawing was saved as"}),
     [](const ::testing::TestParamInfo<End>& info) { return std::string(info.param.name); });
 
 // A pictures folder that cannot take the picture, made so in a mount namespace of the copy's
@@ -142,8 +140,14 @@ TEST_P(UnwritableFolder, IsSaidOnStandardErrorAfterSigterm) {
     Copy hostCopy = linuxCopy("host");
     const std::filesystem::path pictures = picturesFolder(hostCopy);
     std::filesystem::create_directories(pictures);
-    hostCopy.startedThrough = {"unshare", "-m", "--propagation", "private", "sh", "-c",
-                               std::string(fault.mount) + " && exec \"$2\"", "sh",
+    hostCopy.startedThrough = {"unshare",
+                               "-m",
+                               "--propagation",
+                               "private",
+                               "sh",
+                               "-c",
+                               std::string(fault.mount) + " && exec \"$2\"",
+                               "sh",
                                pictures.string()};
     ASSERT_NO_FATAL_FAILURE(linkAndDrawRed(hostCopy));
     ::kill(host().program().pid(), SIGTERM);
@@ -164,9 +168,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "mount -t tmpfs -o size=64k tmpfs \"$1\" && mkdir \"$1/Quillo\" && "
                     "{ head -c 1M /dev/zero > \"$1/Quillo/.filler\" 2>/dev/null; true; }",
                     "No space left on device"}),
-    [](const ::testing::TestParamInfo<FolderFault>& info) {
-        return std::string(info.param.name);
-    });
+    [](const ::testing::TestParamInfo<FolderFault>& info) { return std::string(info.param.name); });
 
 TEST_F(DrawingKept, EveryQuickCtrlSIsAPictureOfItsOwn) {
     ASSERT_NO_FATAL_FAILURE(linkAndDrawRed(linuxCopy("host")));
