@@ -24,7 +24,7 @@ fi
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
 else
-  mapfile -t files < <(find app widgets link kit platform assets tests bench fuzz \
+  mapfile -t files < <(find app widgets link router kit platform assets tests bench fuzz \
                          -name '*.cpp' -o -name '*.h' | sort)
 fi
 

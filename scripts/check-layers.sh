@@ -5,9 +5,11 @@
 #   app/                  screens and program entry
 #    |         \
 #   link/    widgets/     peer link | immediate-mode controls
-#    |         /
-#   kit/                  the drawing kit, in rooms (below)
-#    |
+#    |   \     /
+#    |    kit/            the drawing kit, in rooms (below)
+#    |     |
+#   router/ |              opening the drawing port on the router (UPnP IGD, NAT-PMP, PCP)
+#    |     |
 #   platform/             Windows names over POSIX: types, sockets, locks, key state
 #
 # Inside kit/, each room may include only itself and the rooms below it, top to bottom:
@@ -27,13 +29,15 @@
 # every room; it includes nothing of the kit.
 #
 # Above kit/, angle includes are the C++ standard library only (no extension, no folder): SDL,
-# FreeType, fontconfig and the POSIX headers stay in kit/ and platform/.
+# FreeType, fontconfig and the POSIX headers stay in kit/, router/ and platform/ (router/ for
+# the sockets, miniupnpc and libnatpmp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
   [app]="app link widgets kit platform"
-  [link]="link kit platform"
+  [link]="link router kit platform"
+  [router]="router platform"
   [widgets]="widgets kit platform"
   [kit]="kit platform"
   [platform]="platform"
@@ -92,8 +96,9 @@ for layer in "${!allowed[@]}"; do
       elif [ "$layer" = kit ] && [ "$folder" = kit ]; then
         check_kit_include "$file" "$line" "$target"
       fi
-    elif [ "$layer" != kit ] && [ "$layer" != platform ] && [[ $target == */* || $target == *.* ]]; then
-      fail "$file:$line: $layer/ includes <$target>; only kit/ and platform/ include system headers"
+    elif [ "$layer" != kit ] && [ "$layer" != platform ] && [ "$layer" != router ] &&
+      [[ $target == */* || $target == *.* ]]; then
+      fail "$file:$line: $layer/ includes <$target>; only kit/, router/ and platform/ include system headers"
     fi
   done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$layer" || true)
 done

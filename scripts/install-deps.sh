@@ -18,6 +18,11 @@ packages=(
   clang libclang-rt-14-dev
   # The format check of the test suite (scripts/check-format.sh).
   clang-format
+  # Opening the drawing port on the router: UPnP IGD's parsers and NAT-PMP.
+  libminiupnpc-dev libnatpmp-dev
+  # The router stand-in of the e2e tests and benchmark (tests/e2e/router_stand_in.sh): its
+  # ruleset and miniupnpd, and the clients that look at its mappings.
+  nftables miniupnpd miniupnpd-nftables miniupnpc natpmpc
 )
 
 missing=()
