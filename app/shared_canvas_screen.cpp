@@ -12,6 +12,7 @@
 #include "app/shared_picture.h"
 #include "kit/console/end_signal.h"
 #include "kit/console/win_console.h"
+#include "link/connection_setup.h"
 #include "link/peer_messages.h"
 #include "platform/pictures_folder.h"
 #include "platform/win_keys.h"
@@ -223,6 +224,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         txReleaseRedrawLock();
     }
 
+    // The router's mapping is let go as the link ends, whatever comes next.
+    ConnectionSetup::linkEnded();
     // However the link ended, the drawing is kept first.
     const SavedPicture saved = saveSharedPicture(ownPaneImage, friendPaneImage);
     if (ending == Ending::PeerGone) {

@@ -7,21 +7,43 @@
 #include <vector>
 
 #include "kit/boxes/win_messagebox.h"
+#include "kit/console/end_signal.h"
 #include "kit/tx.h"
 #include "link/drawing_port.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
+#include "router/port_mapping.h"
 
 namespace {
 
 constexpr COLORREF waitingTextColor = 0x96C864;
 constexpr char waitingText[] = "Waiting for connections...";
 
+// --- The router ---------------------------------------------------------------------------
+
+// The drawing port's mapping on the router, from "Server" to the program's end. Never deleted:
+// an end on another thread (the window closed, std::exit there) may meet the wait still
+// reading it; close() is what ends it.
+router::PortMapping* routerMapping = nullptr;
+
+void removeAtExit() { ConnectionSetup::removeRouterMapping(); }
+
+void askRouter() {
+    if (routerMapping != nullptr) return;
+    router::Settings settings;
+    settings.request.port = DrawingPort;
+    settings.request.lease = std::chrono::minutes(10);
+    settings.removeLimit = std::chrono::milliseconds(ConnectionSetup::removeLimitMs);
+    routerMapping = new router::PortMapping(settings);
+    std::atexit(removeAtExit);
+}
+
 // A failed set-up step: the box with the step's number, a line in plain words below it, then
 // the end of the program.
 [[noreturn]] void failStep(const char* format, int status) {
     const int error = WSAGetLastError();
+    ConnectionSetup::removeRouterMapping();
     char first[64];
     std::snprintf(first, sizeof first, format, error);
     const std::string text = std::string(first) + "\n" + ConnectionSetup::errorExplanation(error);
@@ -73,6 +95,31 @@ void setBlocking(SOCKET socket, bool blocking) {
 
 // --- Host -------------------------------------------------------------------------------------
 
+// Where the router's lines start, below the waiting lines.
+int routerLinesTop = 0;
+constexpr int lineGap = 4;
+
+void showRouterLines(const router::Report& report) {
+    txSelectFont("Papyrus", 22, 0, 0, false, false, false);
+    const POINT canvas = txGetExtent();
+    const int lineHeight = txGetTextExtent("Hg").cy + lineGap;
+    // The lines before go first: the canvas is black behind the waiting text.
+    const COLORREF fill = txGetFillColor();
+    txSetColor(0x000000);
+    txSetFillColor(0x000000);
+    txRectangle(0, routerLinesTop, canvas.x, routerLinesTop + 2 * lineHeight);
+    txSetColor(waitingTextColor);
+    txSetFillColor(fill);
+    const std::vector<std::string> addresses = ipv4InterfaceAddresses();
+    int y = routerLinesTop;
+    for (const std::string& line :
+         ConnectionSetup::routerLines(report, addresses.empty() ? "" : addresses.front())) {
+        const SIZE size = txGetTextExtent(line.c_str());
+        txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
+        y += lineHeight;
+    }
+}
+
 void showWaitingText() {
     txSelectFont("Papyrus", 70, 0, 0, false, false, false);
     txSetColor(waitingTextColor);
@@ -86,8 +133,9 @@ void showWaitingText() {
     for (const std::string& line : ConnectionSetup::waitingLines(ipv4InterfaceAddresses())) {
         const SIZE size = txGetTextExtent(line.c_str());
         txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
-        y += size.cy + 4;
+        y += size.cy + lineGap;
     }
+    routerLinesTop = y + 10;
 }
 
 // True when a peer may be waiting to be accepted after at most `ms`.
@@ -104,14 +152,26 @@ bool peerKnocks(SOCKET listening, int ms) {
     return select(listening + 1, &readable, nullptr, nullptr, &timeout) > 0;
 }
 
-// Waits in short slices for one peer, looking at Escape between them. The linked socket
-// (blocking), or INVALID_SOCKET when Escape gave the wait up.
+// Waits in short slices for one peer, looking at Escape, the requests to end and the router's
+// answer between them. The linked socket (blocking), or INVALID_SOCKET when Escape or an end
+// gave the wait up.
 SOCKET waitForPeer(SOCKET listening) {
     // The accept must never block, or Escape could not end the wait.
     setBlocking(listening, false);
     // A press from before the wait (the menu's) is no answer to it; a key held down still is.
     GetAsyncKeyState(VK_ESCAPE);
+    // From here a signal, the window closed or the display lost end the wait as Escape does,
+    // so the router's mapping is removed on the way out.
+    endSignalArrived();
+    int routerChanges = -1;
     for (;;) {
+        if (routerMapping != nullptr) {
+            const router::Report report = routerMapping->report();
+            if (report.changes != routerChanges) {
+                routerChanges = report.changes;
+                showRouterLines(report);
+            }
+        }
         if (peerKnocks(listening, ConnectionSetup::escapePollMs)) {
             sockaddr_in peer{};
             socklen_t peerSize = sizeof peer;
@@ -124,7 +184,7 @@ SOCKET waitForPeer(SOCKET listening) {
             timeval pause = timeoutOf(ConnectionSetup::escapePollMs);
             select(0, nullptr, nullptr, nullptr, &pause);
         }
-        if (GetAsyncKeyState(VK_ESCAPE) != 0) return INVALID_SOCKET;
+        if (GetAsyncKeyState(VK_ESCAPE) != 0 || endSignalArrived()) return INVALID_SOCKET;
     }
 }
 
@@ -196,8 +256,11 @@ SOCKET ConnectionSetup::host() {
     if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
 
     showWaitingText();
+    // Only now: nothing is mapped unless this machine holds the port.
+    askRouter();
     const SOCKET linked = waitForPeer(listening);
     if (linked == INVALID_SOCKET) {
+        ConnectionSetup::removeRouterMapping();
         WSACleanup();
         closesocket(listening);
         return INVALID_SOCKET;
@@ -225,8 +288,46 @@ SOCKET ConnectionSetup::join(const char* address, int timeoutMs) {
     return linked;
 }
 
+void ConnectionSetup::linkEnded() {
+    if (routerMapping != nullptr) routerMapping->closeSoon();
+}
+
+void ConnectionSetup::removeRouterMapping() {
+    if (routerMapping != nullptr) routerMapping->close(std::chrono::milliseconds(removeLimitMs));
+}
+
+std::vector<std::string> ConnectionSetup::routerLines(const router::Report& report,
+                                                      const std::string& ownAddress) {
+    const std::string port = std::to_string(DrawingPort);
+    const std::string byHand = "Forward TCP port " + port + " to " +
+                               (ownAddress.empty() ? "this machine" : ownAddress) +
+                               " on the router by hand.";
+    switch (report.outcome) {
+        case router::Outcome::Asking: return {"Asking the router to open port " + port + "..."};
+        case router::Outcome::Mapped:
+            return {"Internet address: " + router::formatIpv4(report.outside) +
+                    " (the router opened port " + port + ")"};
+        case router::Outcome::PrivateOutside:
+            return {report.outside != 0
+                        ? "The router's own internet address " +
+                              router::formatIpv4(report.outside) + " is private (double NAT):"
+                        : "The router has no public internet address (double or carrier NAT):",
+                    "friends outside this network cannot join."};
+        case router::Outcome::NoRouter:
+            return {"No router opened port " + port + ": friends outside cannot join.", byHand};
+        case router::Outcome::Taken:
+            return {"The router keeps port " + port + " for another machine.",
+                    "Free it there, or forward it to this machine by hand."};
+        case router::Outcome::Refused:
+            return {"The router refused to open port " + port + ".",
+                    "Allow UPnP or NAT-PMP there, or forward it by hand."};
+    }
+    return {};
+}
+
 void ConnectionSetup::finish(SOCKET linked) {
     if (linked == INVALID_SOCKET) return;
+    removeRouterMapping();
     // Sockets are shut down before the link is closed, as the program always did.
     WSACleanup();
     closesocket(linked);

@@ -283,6 +283,80 @@ TEST_F(HostWait, TheWaitingTextIsCentredOnTheCanvasNotCleared) {
     EXPECT_GT(below, 100);
 }
 
+TEST_F(HostWait, TheRouterLineIsRedrawnWhenTheRouterAnswers) {
+    // No router here (loopback only): "Asking..." at once, one line; then, once every
+    // protocol's window has passed, the two lines of no port opened, in the same place.
+    auto greenBelowWaiting = [] {
+        txSelectFont("Papyrus", 70, 0, 0, false, false, false);
+        const int bottom = 300 + txGetTextExtent("Waiting for connections...").cy / 2;
+        const std::vector<COLORREF> frame = txtest::presentedFrame();
+        int green = 0;
+        for (int y = bottom; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) green += frame[std::size_t(y * 800 + x)] == 0x96C864;
+        return green;
+    };
+    std::atomic<bool> returned{false};
+    std::atomic<int> asking{0};
+    std::atomic<int> answered{0};
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(400ms);
+        asking = greenBelowWaiting();
+        std::this_thread::sleep_for(3500ms);
+        answered = greenBelowWaiting();
+    });
+    std::thread user = holdEscapeUntil(returned, 4200);
+    EXPECT_EQ(ConnectionSetup::host(), INVALID_SOCKET);
+    returned = true;
+    user.join();
+    watcher.join();
+    EXPECT_GT(answered.load(), asking.load() + 300)
+        << "the line was not redrawn with the router's answer";
+}
+
+TEST(HostWaitLines, TheRouterLinesSayWhatTheRouterDid) {
+    using router::Outcome;
+    struct Case {
+        Outcome outcome;
+        router::Ipv4 outside;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {Outcome::Asking, 0, {"Asking the router to open port 46697..."}},
+        {Outcome::Mapped,
+         0x194D0001,
+         {"Internet address: 25.77.0.1 (the router opened port 46697)"}},
+        {Outcome::PrivateOutside,
+         0x64400001,
+         {"The router's own internet address 100.64.0.1 is private (double NAT):",
+          "friends outside this network cannot join."}},
+        {Outcome::PrivateOutside,
+         0,
+         {"The router has no public internet address (double or carrier NAT):",
+          "friends outside this network cannot join."}},
+        {Outcome::NoRouter,
+         0,
+         {"No router opened port 46697: friends outside cannot join.",
+          "Forward TCP port 46697 to 192.168.77.2 on the router by hand."}},
+        {Outcome::Taken,
+         0,
+         {"The router keeps port 46697 for another machine.",
+          "Free it there, or forward it to this machine by hand."}},
+        {Outcome::Refused,
+         0,
+         {"The router refused to open port 46697.",
+          "Allow UPnP or NAT-PMP there, or forward it by hand."}},
+    };
+    for (const Case& c : cases) {
+        router::Report report;
+        report.outcome = c.outcome;
+        report.outside = c.outside;
+        EXPECT_EQ(ConnectionSetup::routerLines(report, "192.168.77.2"), c.lines);
+    }
+    router::Report none;
+    none.outcome = Outcome::NoRouter;
+    EXPECT_EQ(ConnectionSetup::routerLines(none, "")[1],
+              "Forward TCP port 46697 to this machine on the router by hand.");
+}
+
 TEST(HostWaitLines, TheAddressesThePortAndEscape) {
     EXPECT_EQ(ConnectionSetup::waitingLines({}),
               (std::vector<std::string>{"Address: 127.0.0.1 (this machine only)", "Port 46697",
