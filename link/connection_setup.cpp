@@ -114,10 +114,13 @@ void showRouterLines(const router::Report& report) {
     int y = routerLinesTop;
     for (const std::string& line :
          ConnectionSetup::routerLines(report, addresses.empty() ? "" : addresses.front())) {
+        // Also said on standard output, for a host started from a terminal (and the tests).
+        std::printf("%s\n", line.c_str());
         const SIZE size = txGetTextExtent(line.c_str());
         txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
         y += lineHeight;
     }
+    std::fflush(stdout);
 }
 
 void showWaitingText() {

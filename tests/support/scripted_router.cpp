@@ -19,7 +19,7 @@ int bound(int type, std::uint16_t port) {
     sockaddr_in at{};
     at.sin_family = AF_INET;
     at.sin_port = htons(port);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    at.sin_addr.s_addr = htonl(INADDR_ANY);
     if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0) {
         close(s);
         return -1;
@@ -83,9 +83,16 @@ HttpReply soapError(int code) {
                       std::to_string(body.size()) + "\r\n\r\n" + body}};
 }
 
-Igd::Igd(std::uint16_t ssdpPort, std::uint16_t httpPort, SsdpScript ssdp, HttpScript http)
+Igd::Igd(std::uint16_t ssdpPort, std::uint16_t httpPort, SsdpScript ssdp, HttpScript http,
+         const char* multicastInterface)
     : udp_(bound(SOCK_DGRAM, ssdpPort)), tcp_(bound(SOCK_STREAM, httpPort)), ssdp_(std::move(ssdp)),
       http_(std::move(http)) {
+    if (multicastInterface != nullptr) {
+        ip_mreq group{};
+        group.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
+        group.imr_interface.s_addr = inet_addr(multicastInterface);
+        setsockopt(udp_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &group, sizeof group);
+    }
     ssdpThread_ = std::thread([this] { serveSsdp(); });
     httpThread_ = std::thread([this] { serveHttp(); });
 }

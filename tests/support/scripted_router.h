@@ -27,7 +27,8 @@ struct HttpReply {
 HttpReply okXml(const std::string& body);
 HttpReply soapError(int code);
 
-// An IGD on 127.0.0.1: SSDP on ssdpPort (UDP), HTTP on httpPort (TCP).
+// An IGD on every local address: SSDP on ssdpPort (UDP, also SSDP's multicast group on the
+// interface of `multicastInterface` when one is given), HTTP on httpPort (TCP).
 class Igd {
 public:
     // What each SSDP search gets: datagrams to send back (none: silence).
@@ -35,7 +36,8 @@ public:
     // What each HTTP request gets, by its first line and whole text.
     using HttpScript = std::function<HttpReply(const std::string& request)>;
 
-    Igd(std::uint16_t ssdpPort, std::uint16_t httpPort, SsdpScript ssdp, HttpScript http);
+    Igd(std::uint16_t ssdpPort, std::uint16_t httpPort, SsdpScript ssdp, HttpScript http,
+        const char* multicastInterface = nullptr);
     ~Igd();
 
     // The SSDP answer of a well-behaved IGD whose description is at `location`.
@@ -73,7 +75,8 @@ private:
     std::mutex connectionsMutex_;
 };
 
-// A server on 127.0.0.1:5351 for NAT-PMP (version 0) and PCP (version 2) datagrams.
+// A server on port 5351 of every local address for NAT-PMP (version 0) and PCP (version 2)
+// datagrams.
 class PortControl {
 public:
     // The datagrams answering one that came in (none: silence).
