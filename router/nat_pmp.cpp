@@ -2,7 +2,14 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
-#define NATPMP_STATICLIB
+// natpmp.h takes its Windows branch on WIN32, which a strict C++ mode does not define.
+#ifndef WIN32
+#define WIN32
+#endif
+// Its declarations are the static library's, not a DLL's.
+#ifndef STATICLIB
+#define STATICLIB
+#endif
 #endif
 #include <natpmp.h>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows build (SDL2, FreeType, SDL2_ttf, SDL2_image, expat,
-# fontconfig, GoogleTest) as static mingw-w64 libraries from Debian's own source packages, and caches them
+# fontconfig, GoogleTest, miniupnpc, libnatpmp) as static mingw-w64 libraries from Debian's own source packages, and caches them
 # in a folder outside the clone, keyed by the source packages' versions and this recipe, so a
 # machine kept between runs builds them once.
 #
@@ -22,7 +22,8 @@ triple=x86_64-w64-mingw32
 
 # Source packages, as apt-get source names them. expat comes from bookworm itself: the
 # security update's source has been seen missing on mirrors.
-sources=(libsdl2 libsdl2-ttf libsdl2-image freetype fontconfig expat/bookworm googletest)
+sources=(libsdl2 libsdl2-ttf libsdl2-image freetype fontconfig expat/bookworm googletest
+  miniupnpc libnatpmp)
 
 log() { echo "build-windows-deps: $*" >&2; }
 
@@ -38,7 +39,7 @@ if [ "$(wc -l <<<"$descriptions")" -ne "${#sources[@]}" ]; then
   exit 1
 fi
 # Bump when a recipe below changes, so that caches of the old recipe are not taken.
-recipe=3
+recipe=4
 key=$({
   echo "recipe $recipe"
   echo "$descriptions"
@@ -150,6 +151,32 @@ googletest() {
   cmake_build googletest "$(source_dir googletest)" -DBUILD_GMOCK=ON -DINSTALL_GTEST=ON
 }
 
+# miniupnpc for its parsers of a router's description and SOAP answers (router/upnp_igd.cpp):
+# the library alone, no client programs or tests.
+miniupnpc() {
+  cmake_build miniupnpc "$(source_dir miniupnpc)" \
+    -DUPNPC_BUILD_STATIC=ON -DUPNPC_BUILD_SHARED=OFF -DUPNPC_BUILD_TESTS=OFF \
+    -DUPNPC_BUILD_SAMPLE=OFF
+}
+
+# libnatpmp has no build for mingw: its three C files, compiled and archived.
+libnatpmp() {
+  local started=$SECONDS src
+  src=$(source_dir libnatpmp)
+  mkdir -p "$work/build/libnatpmp" "$prefix/include" "$prefix/lib"
+  (
+    cd "$work/build/libnatpmp"
+    for file in natpmp getgateway wingettimeofday; do
+      "$triple-gcc-posix" -O2 -DWIN32 -DSTATICLIB -DENABLE_STRNATPMPERR \
+        -I"$src" -c "$src/$file.c" -o "$file.o"
+    done
+    "$triple-ar" rcs libnatpmp.a natpmp.o getgateway.o wingettimeofday.o
+  ) >"$work/libnatpmp.build.log" 2>&1 || { tail -n 40 "$work/libnatpmp.build.log" >&2; return 1; }
+  cp "$work/build/libnatpmp/libnatpmp.a" "$prefix/lib/"
+  cp "$src/natpmp.h" "$src/declspec.h" "$prefix/include/"
+  log "libnatpmp: $((SECONDS - started)) s"
+}
+
 # pkg-config files of our own for static links: SDL's own sdl2.pc adds -mwindows, SDL2main and
 # -Dmain=SDL_main, which break a plain main(). Only static libraries are built here, so a plain
 # -l cannot pick a DLL's import library.
@@ -199,11 +226,18 @@ Requires: freetype2
 Cflags: -I$prefix/include
 Libs: -L$prefix/lib -lfontconfig -lexpat
 EOF
+  cat >"$dir/miniupnpc.pc" <<EOF
+Name: miniupnpc
+Description: miniupnpc, static
+Version: $(version_of miniupnpc)
+Cflags: -I$prefix/include -DMINIUPNP_STATICLIB
+Libs: -L$prefix/lib -lminiupnpc -lws2_32 -liphlpapi
+EOF
 }
 
 mkdir -p "$work/build"
 started=$SECONDS
-for library in sdl2 freetype sdl2_ttf sdl2_image expat fontconfig googletest; do
+for library in sdl2 freetype sdl2_ttf sdl2_image expat fontconfig googletest miniupnpc libnatpmp; do
   if [ ! -f "$prefix/.built-$library" ]; then
     "$library"
     touch "$prefix/.built-$library"
