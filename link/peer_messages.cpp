@@ -199,10 +199,18 @@ void dropFront(PeerInbox& inbox, int count) {
     inbox.bytes[inbox.length] = '\0';
 }
 
+// The bytes held, read as one state text. The message they began is not complete: its bound
+// keeps running for the bytes that come after them.
 PeerEvent takeAsItStands(PeerInbox& inbox, StateMessage& message) {
     message = parseStateMessage(inbox.bytes, inbox.length);
     dropFront(inbox, inbox.length);
     return PeerEvent::State;
+}
+
+PeerEvent lostLink(PeerInbox& inbox) {
+    dropFront(inbox, inbox.length);
+    inbox.messageBegan.reset();
+    return PeerEvent::LinkLost;
 }
 
 }  // namespace
@@ -235,24 +243,28 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
                              const PeerWaits& waits) {
     // An inbox that came in damaged is read as it stands rather than trusted.
     if (inbox.length < 0 || inbox.length > PeerInbox::capacity) inbox.length = 0;
+    const auto silence = std::chrono::milliseconds(waits.silenceMs);
     bool partialWaitStarted = false;
     Clock::time_point partialDeadline{};
     for (;;) {
         const Frame frame = frameNext(inbox.bytes, inbox.length);
         if (frame.kind == FrameKind::Whole) {
-            if (frame.closeNotice) {
-                dropFront(inbox, frame.length);
-                return PeerEvent::CloseNotice;
-            }
-            message = parseStateMessage(inbox.bytes, frame.length);
+            if (!frame.closeNotice) message = parseStateMessage(inbox.bytes, frame.length);
             dropFront(inbox, frame.length);
-            return PeerEvent::State;
+            // No receive is made while a whole message is held, so bytes left over came with
+            // the last one: the next message began then.
+            inbox.messageBegan.reset();
+            if (inbox.length > 0) inbox.messageBegan = inbox.lastReceive;
+            return frame.closeNotice ? PeerEvent::CloseNotice : PeerEvent::State;
         }
+        // A message that has run too long is no message, however its bytes come.
+        const bool overdue = inbox.messageBegan && Clock::now() >= *inbox.messageBegan + silence;
+        if (overdue) return lostLink(inbox);
         if (frame.kind == FrameKind::Unframed) return takeAsItStands(inbox, message);
 
         Clock::time_point deadline;
         if (inbox.length == 0) {
-            deadline = Clock::now() + std::chrono::milliseconds(waits.silenceMs);
+            deadline = Clock::now() + silence;
         } else {
             if (!partialWaitStarted) {
                 partialDeadline = Clock::now() + std::chrono::milliseconds(waits.partialMs);
@@ -260,20 +272,26 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
             }
             deadline = partialDeadline;
         }
+        // The message's own bound may come first: then the wait ends there, as lost.
+        bool boundFirst = false;
+        if (inbox.messageBegan && *inbox.messageBegan + silence < deadline) {
+            deadline = *inbox.messageBegan + silence;
+            boundFirst = true;
+        }
         const Readiness readiness = waitReadable(socket, deadline);
-        if (readiness == Readiness::Failed) return PeerEvent::LinkLost;
+        if (readiness == Readiness::Failed) return lostLink(inbox);
         if (readiness == Readiness::TimedOut) {
-            if (inbox.length == 0) return PeerEvent::LinkLost;  // silent for too long
-            return takeAsItStands(inbox, message);              // the rest is not coming
+            // Silent for too long, or the message begun is too long in coming.
+            if (inbox.length == 0 || boundFirst) return lostLink(inbox);
+            return takeAsItStands(inbox, message);  // the rest is not coming
         }
         // Only a partial message (shorter than the longest state text) is ever kept while
         // receiving, so there is always room.
         const int room = PeerInbox::capacity - inbox.length;
         const auto received = recv(socket, inbox.bytes + inbox.length, std::size_t(room), 0);
-        if (received <= 0) {
-            dropFront(inbox, inbox.length);
-            return PeerEvent::LinkLost;
-        }
+        if (received <= 0) return lostLink(inbox);
+        inbox.lastReceive = Clock::now();
+        if (!inbox.messageBegan) inbox.messageBegan = inbox.lastReceive;
         inbox.length += int(received);
         inbox.bytes[inbox.length] = '\0';
     }
