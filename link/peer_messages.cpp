@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -164,17 +165,25 @@ Frame frameNext(const char* bytes, int length) {
 
 // --- Waiting for bytes ----------------------------------------------------------------------
 
-enum class Readiness { Ready, TimedOut, Failed };
+enum class Readiness { Ready, TimedOut, Failed, GivenUp };
 
 using Clock = std::chrono::steady_clock;
 
-Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
+// How often waits.giveUp is asked while a wait lasts.
+constexpr auto giveUpAskedEvery = std::chrono::milliseconds(50);
+
+Readiness waitReadable(SOCKET socket, Clock::time_point deadline,
+                       const std::function<bool()>& giveUp) {
+    if (giveUp && giveUp()) return Readiness::GivenUp;
     // A descriptor that does not fit a select set cannot be waited on with a time-out; the
     // receive then simply blocks.
     if (!socketFitsSelectSet(socket)) return Readiness::Ready;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        // In slices short enough for giveUp to be asked in time; to the deadline without it.
+        const Clock::time_point now = Clock::now();
+        const bool lastSlice = !giveUp || deadline <= now + giveUpAskedEvery;
+        const Clock::time_point until = lastSlice ? deadline : now + giveUpAskedEvery;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
         const long long us = left.count() > 0 ? left.count() : 0;
         fd_set readable;
         FD_ZERO(&readable);
@@ -184,8 +193,9 @@ Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
         timeout.tv_usec = suseconds_t(us % 1000000);
         const int ready = select(socket + 1, &readable, nullptr, nullptr, &timeout);
         if (ready > 0) return Readiness::Ready;
-        if (ready == 0) return Readiness::TimedOut;
-        if (WSAGetLastError() != WSAEINTR) return Readiness::Failed;
+        if (ready < 0 && WSAGetLastError() != WSAEINTR) return Readiness::Failed;
+        if (ready == 0 && lastSlice) return Readiness::TimedOut;
+        if (giveUp && giveUp()) return Readiness::GivenUp;
     }
 }
 
@@ -278,7 +288,8 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
             deadline = *inbox.messageBegan + silence;
             boundFirst = true;
         }
-        const Readiness readiness = waitReadable(socket, deadline);
+        const Readiness readiness = waitReadable(socket, deadline, waits.giveUp);
+        if (readiness == Readiness::GivenUp) return PeerEvent::GivenUp;
         if (readiness == Readiness::Failed) return lostLink(inbox);
         if (readiness == Readiness::TimedOut) {
             // Silent for too long, or the message begun is too long in coming.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "platform/win_sockets.h"
@@ -30,6 +31,7 @@ enum class PeerEvent {
     CloseNotice,  // the peer pressed "Exit"
     LinkLost,     // the peer is gone: the connection closed or failed, or too long silent or
                   // over a message
+    GivenUp,      // this side stopped waiting (PeerWaits::giveUp); the peer is not to blame
 };
 
 // The bytes received from the peer that have not yet been taken as messages. Bounded whatever
@@ -54,6 +56,9 @@ void sendCloseNotice(SOCKET socket);
 struct PeerWaits {
     int silenceMs = 10000;  // no byte at all, or no message complete, for this long: lost
     int partialMs = 200;    // for the rest of a message begun; then it is read as it stands
+    // Asked before a wait and then at least every 100 ms while it lasts (on the receiving
+    // thread): true gives the wait up. Empty: never. Keep it cheap; it is asked every frame.
+    std::function<bool()> giveUp = {};
 };
 
 // Takes the next whole message from the inbox, receiving only when none is buffered, so two
@@ -72,7 +77,11 @@ struct PeerWaits {
 //     after them go on with the same message, so a peer that dribbles a message a byte at a
 //     time, or sends only what no sender prints, is lost that long after it began, however
 //     often its bytes come. A sender's messages, whole, split or run together, complete
-//     within a frame each; a message left over in the inbox began with the last receive.
+//     within a frame each; a message left over in the inbox began with the last receive;
+//   - waits.giveUp true before or during a wait: GivenUp at once; the inbox keeps what it
+//     holds, and a later call goes on from there. Asked only when a wait is needed (a whole
+//     message held is taken first), and not while a receive blocks on a socket that select
+//     cannot wait on.
 // `message` is written only when the result is State. The inbox never holds more than its
 // capacity, and a receive is made only while it holds less than one whole message.
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message);

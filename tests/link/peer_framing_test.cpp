@@ -6,8 +6,11 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/peer_messages.h"
 #include "support/loopback_sockets.h"
@@ -367,6 +370,71 @@ TEST_F(Framing, SplitAndRunTogetherMessagesKeepTheLinkPastTheSilenceBound) {
     EXPECT_EQ(event, PeerEvent::CloseNotice);
     EXPECT_EQ(n, sent);
     EXPECT_GT(msSince(began), 4 * waits.silenceMs);
+}
+
+// The hook is asked as often as promised, for the whole of a wait.
+TEST_F(Framing, GiveUpIsAskedAtLeastEveryTenthOfASecondWhileAWaitLasts) {
+    std::vector<Clock::time_point> asked;
+    waits = PeerWaits{800, 200, [&] {
+                          asked.push_back(Clock::now());
+                          return false;
+                      }};
+    const auto start = Clock::now();
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+    const auto end = Clock::now();
+    ASSERT_FALSE(asked.empty());
+    auto longest = asked.front() - start;
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        longest = std::max(longest, asked[i] - asked[i - 1]);
+    longest = std::max(longest, end - asked.back());
+    EXPECT_LE(longest, std::chrono::milliseconds(100)) << asked.size() << " askings";
+}
+
+TEST_F(Framing, GivingUpEndsTheWaitPromptlyAndKeepsWhatCame) {
+    struct Case {
+        const char* name;
+        const char* sent;  // before the wait
+        bool dribbling;    // a byte every 100 ms as well
+    } const cases[] = {
+        {"a silent peer", "", false},
+        {"half a message held", "120 200 1 ", false},
+        {"a dribbling peer", "", true},
+    };
+    waits.partialMs = 1000;  // longer than the wait given up
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inbox = PeerInbox{};
+        if (*c.sent != '\0') peerSends(c.sent);
+        std::optional<Dribble> dribble;
+        if (c.dribbling) dribble.emplace(peer, "9", 1, std::chrono::milliseconds(100));
+        const auto start = Clock::now();
+        waits.giveUp = [&] { return Clock::now() - start >= std::chrono::milliseconds(300); };
+        EXPECT_EQ(receive(), PeerEvent::GivenUp);
+        const long long waited = msSince(start);
+        EXPECT_GE(waited, 300);
+        EXPECT_LT(waited, 450);
+        dribble.reset();
+        waits.giveUp = {};
+        if (c.dribbling) continue;
+        // Taken up again where it stopped: the message begun is completed, not lost.
+        EXPECT_EQ(inbox.length, int(std::strlen(c.sent)));
+        peerSends(std::string(c.sent).empty() ? "120 200 1 0 0 0 2.000000" : "0 0 0 2.000000");
+        ASSERT_EQ(receive(), PeerEvent::State);
+        EXPECT_EQ(message.pointerX, 120);
+        EXPECT_EQ(message.leftDown, 1);
+        EXPECT_EQ(message.radius, 2.0f);
+    }
+}
+
+TEST_F(Framing, AMessageHeldIsTakenBeforeAWaitIsGivenUp) {
+    peerSends("1 2 0 0 0 0 1.0000003 4 0 0 0 0 1.000000");
+    ASSERT_EQ(receive(), PeerEvent::State);
+    waits.giveUp = [] { return true; };
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 3);
+    const auto start = Clock::now();
+    EXPECT_EQ(receive(), PeerEvent::GivenUp);
+    EXPECT_LT(msSince(start), 50);
 }
 
 TEST_F(Framing, AnInvalidSocketIsALostLink) {
