@@ -71,6 +71,17 @@ SHORT GetAsyncKeyState(int virtualKey) {
     return SHORT((shownDown ? 0x8000 : 0) | (pressed ? 0x0001 : 0));
 }
 
+SHORT keysPeekState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= kKeyCount) return 0;
+    Keys& s = keys();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const std::size_t k = std::size_t(virtualKey);
+    const bool carriedUnread =
+        s.carried[k] && !(s.inFrame ? s.readInFrame[k] : s.carriedReadBetweenFrames[k]);
+    const bool waiting = s.fresh[k] || s.heldBack[k] || carriedUnread;
+    return SHORT((s.down[k] ? 0x8000 : 0) | (waiting ? 0x0001 : 0));
+}
+
 void keysSetDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return;
     Keys& s = keys();
