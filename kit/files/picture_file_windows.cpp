@@ -9,38 +9,15 @@
 #include <system_error>
 
 #include "kit/files/picture_file_system.h"
+#include "platform/windows_text.h"
 
 namespace picturefile {
 
 namespace {
 
-// Empty for an empty name or one that is no UTF-8.
-std::wstring wideOf(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size =
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, nullptr, 0);
-    if (size <= 1) return {};
-    std::wstring wide(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(), -1, wide.data(), size);
-    wide.resize(std::size_t(size - 1));
-    return wide;
-}
-
-std::string utf8Of(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(std::size_t(size - 1));
-    return text;
-}
-
 // The system's message, without the full stop and line break it ends with.
 std::string messageOf(DWORD error) {
-    std::string text = std::system_category().message(int(error));
-    while (!text.empty() &&
-           (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
-        text.pop_back();
+    const std::string text = withoutTrailingStop(std::system_category().message(int(error)));
     return text.empty() ? "Windows error " + std::to_string(error) : text;
 }
 
