@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "kit/files/picture_file_system.h"
@@ -108,6 +109,20 @@ std::string kitNumberedFileName(const std::string& fileName, int attempt) {
 bool picturefile::isTemporaryName(const std::string& name) {
     return name.size() > std::strlen(temporaryStart) + std::strlen(temporaryEnd) &&
            name.rfind(temporaryStart, 0) == 0 && endsWith(name, temporaryEnd);
+}
+
+bool picturefile::createTemporary(const std::string& folder, Handle& handle, std::string& path,
+                                  std::string& why) {
+    std::random_device entropy;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::uint64_t number = (std::uint64_t(entropy()) << 32) ^ entropy();
+        path = folder + temporaryName(processNumber(), number);
+        const Create made = createHeld(path, handle, why);
+        if (made == Create::Made) return true;
+        if (made == Create::Failed) return false;
+    }
+    why = "No temporary name was free";
+    return false;
 }
 
 std::string picturefile::temporaryName(unsigned long process, std::uint64_t random) {

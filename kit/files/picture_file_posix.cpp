@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "kit/files/picture_file_system.h"
 
@@ -33,33 +32,27 @@ std::size_t nameStart(const std::string& path) {
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-bool createTemporary(const std::string& folder, Handle& handle, std::string& path,
-                     std::string& why) {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::uint64_t number = (std::uint64_t(entropy()) << 32) ^ entropy();
-        path = folder + temporaryName(static_cast<unsigned long>(getpid()), number);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            why = errorText(errno);
-            return false;
-        }
-        // Between the open and the lock another copy's sweep may take the new file: the lock
-        // then holds a file that has no name, and another is made. A system without flock locks
-        // nobody's, and its sweeps remove nothing.
-        while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-        struct stat held {};
-        if (fstat(fd, &held) == 0 && held.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        handle = fd;
-        return true;
+unsigned long processNumber() { return static_cast<unsigned long>(getpid()); }
+
+Create createHeld(const std::string& path, Handle& handle, std::string& why) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) return Create::NameTaken;
+        why = errorText(errno);
+        return Create::Failed;
     }
-    why = "No temporary name was free";
-    return false;
+    // Between the open and the lock another copy's sweep may take the new file: the lock then
+    // holds a file that has no name, and another is made. A system without flock locks nobody's,
+    // and its sweeps remove nothing.
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat held {};
+    if (fstat(fd, &held) == 0 && held.st_nlink == 0) {
+        ::close(fd);
+        return Create::NameTaken;
+    }
+    handle = fd;
+    return Create::Made;
 }
 
 bool writeAll(Handle handle, const void* bytes, std::size_t size, std::string& why) {

@@ -20,8 +20,16 @@ std::size_t nameStart(const std::string& path);
 
 // A new temporary in `folder`, named by temporaryName, made afresh, open for writing and held
 // (picture_file.h says how) before anybody else's sweep can take it. False with `why`.
+// (picture_file.cpp, over createHeld.)
 bool createTemporary(const std::string& folder, Handle& handle, std::string& path,
                      std::string& why);
+
+enum class Create { Made, NameTaken, Failed };
+// Makes the file `path` afresh, open for writing and held; NameTaken when something is there
+// already (or another copy's sweep took it before it was held), Failed with `why`.
+Create createHeld(const std::string& path, Handle& handle, std::string& why);
+// This process's number, which temporaryName puts in the name.
+unsigned long processNumber();
 // Every byte written, or false with `why`.
 bool writeAll(Handle handle, const void* bytes, std::size_t size, std::string& why);
 // The temporary's bytes on the disk, or false with `why`.

@@ -5,7 +5,6 @@
 // names, so it takes the system's headers whole.
 #include <windows.h>
 
-#include <random>
 #include <system_error>
 
 #include "kit/files/picture_file_system.h"
@@ -34,32 +33,26 @@ std::size_t nameStart(const std::string& path) {
     return separator == std::string::npos ? 0 : separator + 1;
 }
 
-bool createTemporary(const std::string& folder, Handle& handle, std::string& path,
-                     std::string& why) {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::uint64_t number = (std::uint64_t(entropy()) << 32) ^ entropy();
-        path = folder + temporaryName(GetCurrentProcessId(), number);
-        const std::wstring wide = wideOf(path);
-        if (wide.empty()) {
-            why = messageOf(ERROR_INVALID_NAME);
-            return false;
-        }
-        // Made afresh, and held from the moment it exists.
-        const HANDLE file =
-            CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            why = messageOf(error);
-            return false;
-        }
-        handle = reinterpret_cast<Handle>(file);
-        return true;
+unsigned long processNumber() { return GetCurrentProcessId(); }
+
+Create createHeld(const std::string& path, Handle& handle, std::string& why) {
+    const std::wstring wide = wideOf(path);
+    if (wide.empty()) {
+        why = messageOf(ERROR_INVALID_NAME);
+        return Create::Failed;
     }
-    why = "No temporary name was free";
-    return false;
+    // Made afresh, and held from the moment it exists.
+    const HANDLE file =
+        CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Create::NameTaken;
+        why = messageOf(error);
+        return Create::Failed;
+    }
+    handle = reinterpret_cast<Handle>(file);
+    return Create::Made;
 }
 
 bool writeAll(Handle handle, const void* bytes, std::size_t size, std::string& why) {
