@@ -113,6 +113,12 @@ void tellOnStandardError(const SavedPicture& saved) {
     std::fflush(stderr);
 }
 
+// Whether to stop waiting for the peer's message and end as "Exit" ends. Asked every 50 ms
+// while a frame waits, so each reason must be cheap; another reason is one more term here.
+bool giveUpWaiting(const CanvasButtons& buttons) {
+    return buttons.exit.pressWaiting() || endSignalArrived();
+}
+
 }  // namespace
 
 HDC SharedCanvasScreen::ownPane() { return ownPaneImage; }
@@ -132,6 +138,10 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     std::chrono::steady_clock::time_point noticeUntil{};
 
     CanvasButtons buttons;
+    PeerWaits frameWaits = waits;
+    frameWaits.giveUp = [&buttons, &waits] {
+        return giveUpWaiting(buttons) || (waits.giveUp && waits.giveUp());
+    };
     // The scene of the frame on show: the next frame draws only where its own differs. None
     // yet: the first frame draws everything.
     CanvasScene shown;
@@ -179,7 +189,8 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         // Lock-step: send this frame's state, then wait for the peer's. Everything is drawn
         // once the peer's state is in, so the message leaves as early in the frame as it can.
         sendStateMessage(socket, pointerX, pointerY, leftDown, brushColor, brushRadius);
-        const bool peerStateIn = receivePeerMessage(socket, inbox, peer, waits) == PeerEvent::State;
+        const PeerEvent event = receivePeerMessage(socket, inbox, peer, frameWaits);
+        const bool peerStateIn = event == PeerEvent::State;
 
         CanvasScene scene;
         scene.ownBefore = ownBefore;
@@ -208,6 +219,13 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         // the own pane, so the saved picture keeps it.
         drawFrame(anyShown ? &shown : nullptr, scene, buttons);
         ownBefore = scene.ownNow;
+        if (event == PeerEvent::GivenUp) {
+            // As at the frame's start, but the peer has this frame's state before the notice.
+            sendCloseNotice(socket);
+            txReleaseRedrawLock();
+            ending = Ending::Exit;
+            break;
+        }
         if (!peerStateIn) {
             ending = Ending::PeerGone;
             break;

@@ -12,14 +12,16 @@
 struct SharedCanvasScreen {
     // Runs frames on the connected socket (borrowed: neither shut down nor closed here) until
     // this user presses "Exit" (the peer is sent the close notice) or the peer is gone: its
-    // close notice arrived, or the link was lost (closed, failed, or silent too long). An end
-    // requested from outside (kit/console/end_signal.h: SIGTERM, SIGINT, SIGHUP, the window's
-    // close answered yes, the display lost) ends it as "Exit" does. However it ends, the
-    // picture is then saved (see app/shared_picture.h); after "Exit" the screen returns (after
-    // a request, with a line on standard error saying where the picture went or why it could
-    // not be saved), otherwise "Client disconnected" is shown, with that line below it, until
-    // a key typed after it appeared; keys typed while drawing do not end it. Returns with the
-    // redraw lock released. Needs the canvas window, with the redraw lock released on entry.
+    // close notice arrived, or the link was lost (closed, failed, or silent or dribbling too
+    // long). An end requested from outside (kit/console/end_signal.h: SIGTERM, SIGINT, SIGHUP,
+    // the window's close answered yes, the display lost) ends it as "Exit" does; they and
+    // "Exit" take effect also while a frame waits for the peer's message, within a tenth of a
+    // second. However it ends, the picture is then saved (see app/shared_picture.h); after
+    // "Exit" the screen returns (after a request, with a line on standard error saying where
+    // the picture went or why it could not be saved), otherwise "Client disconnected" is shown,
+    // with that line below it, until a key typed after it appeared; keys typed while drawing do
+    // not end it. Returns with the redraw lock released. Needs the canvas window, with the
+    // redraw lock released on entry.
     //
     // Strokes: while the button stays down from one frame to the next, the frame's dot is
     // joined to the previous one by a band of the brush's width (txStrokeBand), on the own
@@ -32,7 +34,8 @@ struct SharedCanvasScreen {
     // coordinates are placed in double precision and the kit clips them; a radius that is not
     // finite stamps nothing.
     static void run(SOCKET socket);
-    // The same, with the receive's waits given (how long a silent peer is waited for).
+    // The same, with the receive's waits given (how long a silent peer is waited for); their
+    // giveUp, if any, ends a frame's wait as "Exit" does, beside the screen's own reasons.
     static void run(SOCKET socket, const PeerWaits& waits);
 
     // Frames are drawn only where they can differ from the frame on show (app/canvas_frame.h);

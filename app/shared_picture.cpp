@@ -1,14 +1,11 @@
 #include "app/shared_picture.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "app/canvas_frame_steps.h"
 #include "platform/pictures_folder.h"
 
 namespace {
-
-constexpr int maxAttempts = 100;
 
 // The picture on the canvas, over whatever was there.
 void composePicture(HDC ownPane, HDC friendPane, const CanvasLayout& layout) {
@@ -60,13 +57,12 @@ void drawSeparatorsAndHeadings() {
     txTextOut(layout.friendHeadingCentre - friendTextWidth / 2, layout.headingTop, "Your  friend");
 }
 
-std::string pictureFileName(const std::tm& when, int attempt) {
+std::string pictureFileName(const std::tm& when) {
     char name[96];
-    std::snprintf(name, sizeof name, "Quillo %04d-%02d-%02d %02d-%02d-%02d", when.tm_year + 1900,
-                  when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec);
-    std::string result = name;
-    if (attempt >= 2) result += " (" + std::to_string(attempt) + ")";
-    return result + ".png";
+    std::snprintf(name, sizeof name, "Quillo %04d-%02d-%02d %02d-%02d-%02d.png",
+                  when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min,
+                  when.tm_sec);
+    return name;
 }
 
 SavedPicture saveSharedPicture(HDC ownPane, HDC friendPane) {
@@ -86,22 +82,17 @@ SavedPicture saveSharedPicture(HDC ownPane, HDC friendPane) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (const std::tm* converted = std::localtime(&now)) local = *converted;
-    // The first free name; the save itself never writes over a file that came meanwhile.
-    std::string path;
-    std::error_code error;
-    for (int attempt = 1; attempt <= maxAttempts; ++attempt) {
-        path = folder + "/" + pictureFileName(local, attempt);
-        if (!std::filesystem::exists(path, error)) break;
-    }
+    // A name taken by then, even by a file that comes while this one is written, gets " (2)"
+    // and so on from the save itself.
+    const std::string path = folder + "/" + pictureFileName(local);
 
     const HDC picture = takePicture(ownPane, friendPane);
     if (picture == nullptr) {
         result.why = "Out of memory";
         return result;
     }
-    result.saved = txSaveImage(picture, path.c_str(), &result.why);
+    result.saved = txSaveImage(picture, path.c_str(), &result.why, &result.path);
     txDeleteDC(picture);
-    if (result.saved) result.path = path;
     return result;
 }
 

@@ -18,14 +18,14 @@ struct SavedPicture {
     std::string why;   // what went wrong, in plain words (when not saved)
 };
 
-// The picture's file name for the local time `when`: "Quillo 2026-12-21 14-05-09.png", and
-// from the second attempt on "Quillo 2026-12-21 14-05-09 (2).png" and so on.
-std::string pictureFileName(const std::tm& when, int attempt);
+// The picture's file name for the local time `when`: "Quillo 2026-12-21 14-05-09.png".
+std::string pictureFileName(const std::tm& when);
 
 // Composes the picture, W x (H - 100): the own pane shown at (0, 0) as 399 x 499, the friend
 // pane at (W / 2 + 1, 0) as 400 x 500, the separator between them and the headings; no
 // pointer, brush ring or bottom bar. Saves it in <pictures folder>/Quillo/ (made as needed)
-// under pictureFileName for now, never over another file. The canvas, its colours and the
+// under pictureFileName for now, or when that is taken "... (2).png" and so on, never over
+// another file, and whole or not at all (txSaveImage). The canvas, its colours and the
 // redraw lock count are as they were afterwards (the font is the heading font); the window
 // never shows the composed picture.
 SavedPicture saveSharedPicture(HDC ownPane, HDC friendPane);

@@ -90,11 +90,17 @@ HDC txCreateCompatibleDC(double width, double height);
 // header is checked before anything is allocated (kit/files/bmp_header.h): a picture of more than
 // 4096 pixels a side or 2048 x 2048 in all, or a file shorter than its header says, is refused.
 HDC txLoadImage(const char* fileName);
-// Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB. Makes
-// the file afresh: never writes over a file that exists. False on failure (no image, the file
-// exists or cannot be made, the writing failed; nothing is left behind), with `why` (when
+// Saves the image (the canvas or an off-screen one) as a PNG file of its size, in RGB, never
+// over a file: the file is written beside its name under a hidden temporary name, put on the
+// disk, and only then moved to the name, so nothing is ever under the name but a whole picture.
+// When the name is taken at that moment, the next free of "name (2).ext" up to "name (100).ext"
+// is taken in its place (kit/files/picture_file.h), and `savedAs` (when given) gets the name
+// used. Temporaries that saves killed half-way left in that folder are removed first; one that
+// another running save still writes is kept. False on failure (no image, every name taken, the
+// folder cannot be written, the writing failed), when nothing is left behind, with `why` (when
 // given) saying what went wrong in plain words ("Permission denied", "File exists").
-bool txSaveImage(HDC image, const char* fileName, std::string* why = nullptr);
+bool txSaveImage(HDC image, const char* fileName, std::string* why = nullptr,
+                 std::string* savedAs = nullptr);
 // Frees an off-screen image (never the canvas). Null is ignored.
 void txDeleteDC(HDC image);
 // Copies the width x height block of src at (xSource, ySource) to dest at (x, y). Either may be

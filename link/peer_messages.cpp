@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -164,17 +165,25 @@ Frame frameNext(const char* bytes, int length) {
 
 // --- Waiting for bytes ----------------------------------------------------------------------
 
-enum class Readiness { Ready, TimedOut, Failed };
+enum class Readiness { Ready, TimedOut, Failed, GivenUp };
 
 using Clock = std::chrono::steady_clock;
 
-Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
+// How often waits.giveUp is asked while a wait lasts.
+constexpr auto giveUpAskedEvery = std::chrono::milliseconds(50);
+
+Readiness waitReadable(SOCKET socket, Clock::time_point deadline,
+                       const std::function<bool()>& giveUp) {
+    if (giveUp && giveUp()) return Readiness::GivenUp;
     // A descriptor that does not fit a select set cannot be waited on with a time-out; the
     // receive then simply blocks.
     if (!socketFitsSelectSet(socket)) return Readiness::Ready;
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        // In slices short enough for giveUp to be asked in time; to the deadline without it.
+        const Clock::time_point now = Clock::now();
+        const bool lastSlice = !giveUp || deadline <= now + giveUpAskedEvery;
+        const Clock::time_point until = lastSlice ? deadline : now + giveUpAskedEvery;
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
         const long long us = left.count() > 0 ? left.count() : 0;
         fd_set readable;
         FD_ZERO(&readable);
@@ -184,8 +193,9 @@ Readiness waitReadable(SOCKET socket, Clock::time_point deadline) {
         timeout.tv_usec = suseconds_t(us % 1000000);
         const int ready = select(socket + 1, &readable, nullptr, nullptr, &timeout);
         if (ready > 0) return Readiness::Ready;
-        if (ready == 0) return Readiness::TimedOut;
-        if (WSAGetLastError() != WSAEINTR) return Readiness::Failed;
+        if (ready < 0 && WSAGetLastError() != WSAEINTR) return Readiness::Failed;
+        if (ready == 0 && lastSlice) return Readiness::TimedOut;
+        if (giveUp && giveUp()) return Readiness::GivenUp;
     }
 }
 
@@ -199,10 +209,18 @@ void dropFront(PeerInbox& inbox, int count) {
     inbox.bytes[inbox.length] = '\0';
 }
 
+// The bytes held, read as one state text. The message they began is not complete: its bound
+// keeps running for the bytes that come after them.
 PeerEvent takeAsItStands(PeerInbox& inbox, StateMessage& message) {
     message = parseStateMessage(inbox.bytes, inbox.length);
     dropFront(inbox, inbox.length);
     return PeerEvent::State;
+}
+
+PeerEvent lostLink(PeerInbox& inbox) {
+    dropFront(inbox, inbox.length);
+    inbox.messageBegan.reset();
+    return PeerEvent::LinkLost;
 }
 
 }  // namespace
@@ -235,24 +253,28 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
                              const PeerWaits& waits) {
     // An inbox that came in damaged is read as it stands rather than trusted.
     if (inbox.length < 0 || inbox.length > PeerInbox::capacity) inbox.length = 0;
+    const auto silence = std::chrono::milliseconds(waits.silenceMs);
     bool partialWaitStarted = false;
     Clock::time_point partialDeadline{};
     for (;;) {
         const Frame frame = frameNext(inbox.bytes, inbox.length);
         if (frame.kind == FrameKind::Whole) {
-            if (frame.closeNotice) {
-                dropFront(inbox, frame.length);
-                return PeerEvent::CloseNotice;
-            }
-            message = parseStateMessage(inbox.bytes, frame.length);
+            if (!frame.closeNotice) message = parseStateMessage(inbox.bytes, frame.length);
             dropFront(inbox, frame.length);
-            return PeerEvent::State;
+            // No receive is made while a whole message is held, so bytes left over came with
+            // the last one: the next message began then.
+            inbox.messageBegan.reset();
+            if (inbox.length > 0) inbox.messageBegan = inbox.lastReceive;
+            return frame.closeNotice ? PeerEvent::CloseNotice : PeerEvent::State;
         }
+        // A message that has run too long is no message, however its bytes come.
+        const bool overdue = inbox.messageBegan && Clock::now() >= *inbox.messageBegan + silence;
+        if (overdue) return lostLink(inbox);
         if (frame.kind == FrameKind::Unframed) return takeAsItStands(inbox, message);
 
         Clock::time_point deadline;
         if (inbox.length == 0) {
-            deadline = Clock::now() + std::chrono::milliseconds(waits.silenceMs);
+            deadline = Clock::now() + silence;
         } else {
             if (!partialWaitStarted) {
                 partialDeadline = Clock::now() + std::chrono::milliseconds(waits.partialMs);
@@ -260,20 +282,27 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
             }
             deadline = partialDeadline;
         }
-        const Readiness readiness = waitReadable(socket, deadline);
-        if (readiness == Readiness::Failed) return PeerEvent::LinkLost;
+        // The message's own bound may come first: then the wait ends there, as lost.
+        bool boundFirst = false;
+        if (inbox.messageBegan && *inbox.messageBegan + silence < deadline) {
+            deadline = *inbox.messageBegan + silence;
+            boundFirst = true;
+        }
+        const Readiness readiness = waitReadable(socket, deadline, waits.giveUp);
+        if (readiness == Readiness::GivenUp) return PeerEvent::GivenUp;
+        if (readiness == Readiness::Failed) return lostLink(inbox);
         if (readiness == Readiness::TimedOut) {
-            if (inbox.length == 0) return PeerEvent::LinkLost;  // silent for too long
-            return takeAsItStands(inbox, message);              // the rest is not coming
+            // Silent for too long, or the message begun is too long in coming.
+            if (inbox.length == 0 || boundFirst) return lostLink(inbox);
+            return takeAsItStands(inbox, message);  // the rest is not coming
         }
         // Only a partial message (shorter than the longest state text) is ever kept while
         // receiving, so there is always room.
         const int room = PeerInbox::capacity - inbox.length;
         const auto received = recv(socket, inbox.bytes + inbox.length, std::size_t(room), 0);
-        if (received <= 0) {
-            dropFront(inbox, inbox.length);
-            return PeerEvent::LinkLost;
-        }
+        if (received <= 0) return lostLink(inbox);
+        inbox.lastReceive = Clock::now();
+        if (!inbox.messageBegan) inbox.messageBegan = inbox.lastReceive;
         inbox.length += int(received);
         inbox.bytes[inbox.length] = '\0';
     }

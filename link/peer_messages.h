@@ -4,6 +4,10 @@
 //   close: "Connection closed\n"   (18 bytes)
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
 #include "platform/win_sockets.h"
 #include "platform/win_types.h"
 
@@ -25,15 +29,22 @@ struct StateMessage {
 enum class PeerEvent {
     State,        // a StateMessage
     CloseNotice,  // the peer pressed "Exit"
-    LinkLost,     // the peer is gone: the connection closed or failed, or stayed silent too long
+    LinkLost,     // the peer is gone: the connection closed or failed, or too long silent or
+                  // over a message
+    GivenUp,      // this side stopped waiting (PeerWaits::giveUp); the peer is not to blame
 };
 
 // The bytes received from the peer that have not yet been taken as messages. Bounded whatever
-// the peer sends. Empty when the shared canvas starts.
+// the peer sends. Empty, with no message begun, when the shared canvas starts.
 struct PeerInbox {
     static constexpr int capacity = 900;
     char bytes[capacity + 1] = {};
     int length = 0;
+    // When the first byte of the message not yet taken whole came, if one has begun. Bytes
+    // read as they stand leave it running: what follows them is still that message.
+    std::optional<std::chrono::steady_clock::time_point> messageBegan;
+    // When the last receive returned.
+    std::chrono::steady_clock::time_point lastReceive{};
 };
 
 // One send of the state text, flags 0; the result is ignored.
@@ -43,8 +54,11 @@ void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, 
 void sendCloseNotice(SOCKET socket);
 // How long a receive waits for the peer's bytes. The defaults are the link's; tests shorten them.
 struct PeerWaits {
-    int silenceMs = 10000;  // no byte at all for this long: the link counts as lost
+    int silenceMs = 10000;  // no byte at all, or no message complete, for this long: lost
     int partialMs = 200;    // for the rest of a message begun; then it is read as it stands
+    // Asked before a wait and then at least every 100 ms while it lasts (on the receiving
+    // thread): true gives the wait up. Empty: never. Keep it cheap; it is asked every frame.
+    std::function<bool()> giveUp = {};
 };
 
 // Takes the next whole message from the inbox, receiving only when none is buffered, so two
@@ -57,7 +71,17 @@ struct PeerWaits {
 //     followed by a byte that cannot begin the next one ("infinity", "1.000000e2"): all the
 //     bytes held are read as they stand at once, as one state text;
 //   - a receive that returns no bytes or an error, a failed wait, or no byte for
-//     waits.silenceMs: LinkLost (the inbox is emptied).
+//     waits.silenceMs: LinkLost (the inbox is emptied);
+//   - a message not taken whole within waits.silenceMs of its first byte: LinkLost (the inbox
+//     is emptied). Bytes read as they stand (either way above) do not complete it: the bytes
+//     after them go on with the same message, so a peer that dribbles a message a byte at a
+//     time, or sends only what no sender prints, is lost that long after it began, however
+//     often its bytes come. A sender's messages, whole, split or run together, complete
+//     within a frame each; a message left over in the inbox began with the last receive;
+//   - waits.giveUp true before or during a wait: GivenUp at once; the inbox keeps what it
+//     holds, and a later call goes on from there. Asked only when a wait is needed (a whole
+//     message held is taken first), and not while a receive blocks on a socket that select
+//     cannot wait on.
 // `message` is written only when the result is State. The inbox never holds more than its
 // capacity, and a receive is made only while it holds less than one whole message.
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message);

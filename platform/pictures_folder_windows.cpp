@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/pictures_folder.h"
+#include "platform/windows_text.h"
 
 namespace {
 
@@ -27,16 +28,6 @@ struct FolderOverride {
 FolderOverride& folderOverride() {
     static FolderOverride instance;
     return instance;
-}
-
-// The paths the kit hands around are UTF-8 (as SDL and std::filesystem take them here).
-std::string utf8Of(const wchar_t* wide) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(std::size_t(size - 1));
-    return text;
 }
 
 std::string knownPicturesFolder() {
@@ -74,11 +65,7 @@ bool makeFolders(const std::string& folder, std::string& why) {
     if (!error && std::filesystem::is_directory(path, error)) return true;
     // A file where a folder should be is no error to create_directories on every library.
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    why = error.message();
-    // The system's messages end with a full stop and a line break; the screen adds its own.
-    while (!why.empty() &&
-           (why.back() == '\n' || why.back() == '\r' || why.back() == '.' || why.back() == ' '))
-        why.pop_back();
+    why = withoutTrailingStop(error.message());
     return false;
 }
 

@@ -84,6 +84,17 @@ int takeKeyPressesWithControl(int virtualKey) {
     return taken;
 }
 
+SHORT keysPeekState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey >= kKeyCount) return 0;
+    Keys& s = keys();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    const std::size_t k = std::size_t(virtualKey);
+    const bool carriedUnread =
+        s.carried[k] && !(s.inFrame ? s.readInFrame[k] : s.carriedReadBetweenFrames[k]);
+    const bool waiting = s.fresh[k] || s.heldBack[k] || carriedUnread;
+    return SHORT((s.down[k] ? 0x8000 : 0) | (waiting ? 0x0001 : 0));
+}
+
 void keysSetDown(int virtualKey, bool down) {
     if (virtualKey < 0 || virtualKey >= kKeyCount) return;
     Keys& s = keys();

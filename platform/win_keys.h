@@ -56,6 +56,13 @@ SHORT GetAsyncKeyState(int virtualKey);
 // outside 0..255.
 int takeKeyPressesWithControl(int virtualKey);
 
+// The state of `virtualKey` as it stands, asked without reporting anything (no read above is
+// moved on): 0x8000 while it is down, also where a read in this frame shows it up; bit 1 while
+// a press waits that no read has reported yet, also one held back for the next frame. For a
+// wait in the middle of a frame: it sees a click that the frame's controls count only in the
+// next frame, and leaves it to them.
+SHORT keysPeekState(int virtualKey);
+
 // The window thread: `virtualKey` went down or up. Values outside 0..255 are ignored.
 void keysSetDown(int virtualKey, bool down);
 

@@ -7,9 +7,10 @@
 // they are read each clashing name is renamed to a Win-prefixed one, and the macros that would
 // eat ordinary names afterwards are taken back. Only the sockets and a few kernel calls (the
 // executable's path, the console's control events, wide file names) are used from here. The
-// two files that use none of the kit's names and need the shell or the adapters' list
-// (platform/pictures_folder_windows.cpp, interface_addresses_windows.cpp) include the system's
-// headers whole instead: the shell's headers need the window calls left out here.
+// files that use none of the kit's names and need the shell, the adapters' list or the file
+// calls' handles (platform/pictures_folder_windows.cpp, interface_addresses_windows.cpp,
+// kit/files/picture_file_windows.cpp) include the system's headers whole instead: the shell's
+// headers need the window calls left out here, and HANDLE is the kit's own name here.
 #pragma once
 
 #ifndef _WIN32

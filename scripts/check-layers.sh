@@ -20,7 +20,7 @@
 #   canvas/    the canvas, its clip and damage, the pointer; the tx drawing operations
 #   boxes/     message boxes: SDL's, and the kit's own
 #   console/   the console mirrored into the window; ending by signal
-#   files/     BMP headers, loading pictures, finding data files
+#   files/     BMP headers, loading pictures, finding data files, writing picture files
 #   text/      fonts, glyphs, drawing text
 #   raster/    images, the primitives, the stroke band, regions of rows
 #   core/      the kit's lock and clock

@@ -51,3 +51,14 @@ bool PushButton::isPressed() const {
     }
     return containsPointer();
 }
+
+bool PushButton::pressWaiting() const {
+    if (disabled) return false;
+    const SHORT button = keysPeekState(VK_LBUTTON);
+    if (button == 0) return false;
+    if ((button & 0x8000) == 0) {
+        const POINT press = txMouseLeftPress();
+        return contains(press.x, press.y);
+    }
+    return containsPointer();
+}

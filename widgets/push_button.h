@@ -48,4 +48,8 @@ struct PushButton {
     // is already let go (only its latch is left) is judged where it was made
     // (txMouseLeftPress), since the pointer may have moved on before the frame asks.
     bool isPressed() const;
+    // The same judgement of the left button as it stands, taking no press from the frame's
+    // reads (keysPeekState): for a wait in the middle of a frame, after its reads, where a
+    // click counts for the controls only in the next frame. False when disabled.
+    bool pressWaiting() const;
 };

@@ -1,7 +1,13 @@
 // How the shared canvas ends: "Exit" here, the peer's close notice, the peer gone without one,
 // the ending screen's key, and a peer that sends values no real peer would.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "shared_canvas_peer.h"
 
@@ -43,6 +49,65 @@ TEST_F(SharedCanvasTest, ExitAfterSomeFramesEndsInsteadOfTheNextState) {
     EXPECT_TRUE(quietFor(peerSide, 200));
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
+
+struct WaitingPeer {
+    const char* name;
+    bool dribbles;  // a byte a second, never a whole message; else silent
+    bool tap;       // "Exit" tapped, let go at once; else held
+    friend void PrintTo(const WaitingPeer& peer, std::ostream* out) { *out << peer.name; }
+};
+
+class SharedCanvasExitWhileWaitingTest : public SharedCanvasTest,
+                                         public ::testing::WithParamInterface<WaitingPeer> {};
+
+// A frame that waits for the peer's message still ends at "Exit", promptly and as "Exit" ends:
+// the peer gets the close notice after the states it had, and the picture is saved.
+TEST_P(SharedCanvasExitWhileWaitingTest, ExitEndsTheWaitAsExitEnds) {
+    start();
+    ASSERT_FALSE(readMessage().empty());
+    std::atomic<bool> stop{false};
+    const auto began = std::chrono::steady_clock::now();
+    std::thread dribble([&] {
+        for (int n = 1; GetParam().dribbles && !stop; ++n) {
+            send(peerSide, "1", 1, 0);
+            std::this_thread::sleep_until(began + n * std::chrono::seconds(1));
+        }
+    });
+    // Pressed after the second byte was read as it stood: the frame now waits for the third.
+    std::this_thread::sleep_until(began + std::chrono::milliseconds(1400));
+    EXPECT_FALSE(returned.load());
+    txtest::movePointer(750, 550);
+    const auto pressed = std::chrono::steady_clock::now();
+    txtest::setLeftButton(true);
+    if (GetParam().tap) txtest::setLeftButton(false);
+    const bool ended = waitReturned(2000);
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    stop = true;
+    dribble.join();
+    txtest::setLeftButton(false);
+    ASSERT_TRUE(ended);
+    std::printf("%s: the screen returned %.3f s after the press\n", GetParam().name,
+                std::chrono::duration<double>(took).count());
+    EXPECT_LT(took, std::chrono::milliseconds(300));
+    std::string sent;
+    for (std::string more; !(more = readMessage(200)).empty();) sent += more;
+    ASSERT_GE(sent.size(), sizeof closeNotice - 1);
+    EXPECT_EQ(sent.substr(sent.size() - (sizeof closeNotice - 1)), closeNotice);
+    EXPECT_EQ(sent.find(closeNotice), sent.size() - (sizeof closeNotice - 1)) << sent;
+    int saved = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(pictures / "Quillo"))
+        saved += entry.path().extension() == ".png";
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(txtest::redrawLockCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, SharedCanvasExitWhileWaitingTest,
+                         ::testing::Values(WaitingPeer{"SilentTapped", false, true},
+                                           WaitingPeer{"DribblingHeld", true, false},
+                                           WaitingPeer{"DribblingTapped", true, true}),
+                         [](const ::testing::TestParamInfo<WaitingPeer>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SharedCanvasTest, PeersCloseNoticeShowsTheEndingScreenUntilAKey) {
     start();

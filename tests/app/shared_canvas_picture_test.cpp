@@ -219,12 +219,11 @@ TEST_F(SharedCanvasTest, AReadOnlyPicturesFolderGivesTheFailureLineAndTheScreenS
     EXPECT_EQ(txtest::redrawLockCount(), 0);
 }
 
-TEST(PictureFileName, DateAndTimeThenANumberWhenTaken) {
+TEST(PictureFileName, IsTheDateAndTime) {
     std::tm when{};
     when.tm_year = 2026 - 1900, when.tm_mon = 11, when.tm_mday = 21;
     when.tm_hour = 14, when.tm_min = 5, when.tm_sec = 9;
-    EXPECT_EQ(pictureFileName(when, 1), "Quillo 2026-12-21 14-05-09.png");
-    EXPECT_EQ(pictureFileName(when, 2), "Quillo 2026-12-21 14-05-09 (2).png");
+    EXPECT_EQ(pictureFileName(when), "Quillo 2026-12-21 14-05-09.png");
 }
 
 }  // namespace

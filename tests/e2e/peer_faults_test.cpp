@@ -1,8 +1,10 @@
 // Faults of the peer, end to end: real copies of the program on their own X displays, linked
-// over loopback, and a peer that is killed, stopped, or drops the connection at a bad moment;
-// and the program ended by SIGTERM or SIGINT. The times measured are printed for the record.
+// over loopback, and a peer that is killed, stopped, drops the connection at a bad moment, or
+// dribbles its message; and the program ended by SIGTERM or SIGINT. The times measured are
+// printed for the record.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +12,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "linked_pair.h"
@@ -217,6 +222,153 @@ TEST_F(ScriptedPeer, HostClosingRightAfterTheJoinerConnectsIsShownGone) {
     close(listener);
     expectShownGoneAndEnds();
 }
+
+// The host's side played by the test: it takes the joiner on the drawing port and answers each
+// of its messages with a state, as a host does, until told to dribble; from then on it sends a
+// state text a byte a second whatever comes. Everything the joiner sends is kept.
+class ScriptedHost {
+public:
+    ScriptedHost() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        const int reuse = 1;
+        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        const sockaddr_in address = loopbackDrawingPort();
+        listening_ =
+            bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener_, 1) == 0;
+    }
+    ~ScriptedHost() {
+        stop_ = true;
+        if (peer_.joinable()) peer_.join();
+        if (linked_ >= 0) close(linked_);
+        close(listener_);
+    }
+    bool listening() const { return listening_; }
+
+    // Takes the joiner (waiting at most 20 s) and starts answering it.
+    bool takeJoiner() {
+        pollfd joining{listener_, POLLIN, 0};
+        if (poll(&joining, 1, 20000) != 1) return false;
+        linked_ = accept(listener_, nullptr, nullptr);
+        if (linked_ < 0) return false;
+        peer_ = std::thread([this] { play(); });
+        return true;
+    }
+    // From now on a byte a second; the time the first of them went.
+    Clock::time_point dribble() {
+        dribbleFrom_ = Clock::now();
+        dribbling_ = true;
+        return dribbleFrom_;
+    }
+    std::string received() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return received_;
+    }
+
+private:
+    void play() {
+        static constexpr char state[] = "120 200 1 255 0 0 1.000000";
+        int dribbled = 0;
+        while (!stop_) {
+            if (dribbling_) {
+                const auto next = dribbleFrom_ + std::chrono::seconds(dribbled);
+                if (Clock::now() >= next) {
+                    send(linked_, state + dribbled % (sizeof state - 1), 1, MSG_NOSIGNAL);
+                    ++dribbled;
+                }
+            }
+            pollfd readable{linked_, POLLIN, 0};
+            if (poll(&readable, 1, 10) <= 0) continue;
+            char bytes[4096];
+            const ssize_t n = recv(linked_, bytes, sizeof bytes, 0);
+            if (n <= 0) return;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                received_.append(bytes, std::size_t(n));
+            }
+            if (!dribbling_) send(linked_, state, sizeof state - 1, MSG_NOSIGNAL);
+        }
+    }
+
+    int listener_ = -1;
+    int linked_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> dribbling_{false};
+    Clock::time_point dribbleFrom_{};
+    std::thread peer_;
+    std::mutex mutex_;
+    std::string received_;
+};
+
+class DribblingHost : public ScriptedPeer {
+protected:
+    // Quillo joins the scripted host and is on the shared canvas, the two in lock-step.
+    void linkAndDribble() {
+        ASSERT_NO_FATAL_FAILURE(toMenu());
+        host.emplace();
+        ASSERT_TRUE(host->listening()) << "is port 46697 taken?";
+        ASSERT_NO_FATAL_FAILURE(quillo->joins());
+        ASSERT_TRUE(host->takeJoiner());
+        ASSERT_NO_FATAL_FAILURE(quillo->toCanvas());
+        dribbleStart = host->dribble();
+    }
+
+    // Made only in the test's own network, after SetUp.
+    std::optional<ScriptedHost> host;
+    Clock::time_point dribbleStart;
+};
+
+TEST_F(DribblingHost, IsShownGoneOnceTheSilenceBoundPassesFromTheFirstByte) {
+    linkAndDribble();
+    if (HasFatalFailure()) return;
+    const double seconds = secondsUntilEnding(*quillo->window(), dribbleStart, 20s);
+    std::printf("fault: host dribbling a byte a second, shown gone %.2f s after its first byte\n",
+                seconds);
+    EXPECT_GE(seconds, 9.9) << quillo->program().report();
+    EXPECT_LT(seconds, 10.5);
+    quillo->window()->sendKey("space");
+    EXPECT_EQ(quillo->program().waitForExit(10s), exitedWith(0)) << quillo->program().report();
+}
+
+class DribblingHostEnding : public DribblingHost, public ::testing::WithParamInterface<int> {};
+
+// Exit clicked (0), or SIGTERM or SIGINT, while the frame waits for the dribble's next byte:
+// the program ends at once, as "Exit" ends it.
+TEST_P(DribblingHostEnding, EndsTheProgramWithinHalfASecond) {
+    linkAndDribble();
+    if (HasFatalFailure()) return;
+    // After the second byte was read as it stood: the frame waits for the third.
+    std::this_thread::sleep_until(dribbleStart + 1400ms);
+    const auto asked = Clock::now();
+    if (GetParam() == 0) {
+        ASSERT_TRUE(quillo->window()->moveMouse(750, 550));
+        ASSERT_TRUE(quillo->display().click());
+    } else {
+        ::kill(quillo->program().pid(), GetParam());
+    }
+    const auto status = quillo->program().waitForExit(5s);
+    const double seconds = std::chrono::duration<double>(Clock::now() - asked).count();
+    std::printf("fault: %s during a host's dribble, the program ended after %.2f s\n",
+                GetParam() == 0 ? "Exit" : strsignal(GetParam()), seconds);
+    EXPECT_EQ(status, exitedWith(0)) << quillo->program().report();
+    EXPECT_LT(seconds, 0.5);
+    const std::string sent = host->received();
+    const std::string notice = "Connection closed\n";
+    EXPECT_EQ(sent.find(notice), sent.size() - notice.size()) << "the close notice, at the end";
+    int saved = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(quillo->picturesFolder() / "Quillo"))
+        saved += entry.path().extension() == ".png";
+    EXPECT_EQ(saved, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DribblingHostEnding, ::testing::Values(0, SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0         ? "Exit"
+                                                : info.param == SIGTERM ? "Term"
+                                                                        : "Interrupt");
+                         });
 
 // Needs no port: the menu is as far as it goes.
 TEST(SignalOutsideTheSharedCanvas, StillEndsTheProgramAtOnce) {

@@ -1,11 +1,16 @@
 // Taking one whole message per frame from the bytes a real stream socket delivers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "link/peer_messages.h"
 #include "support/loopback_sockets.h"
@@ -252,6 +257,184 @@ TEST_F(Framing, TheSilenceLimitIsTenSecondsAndThePartialWaitAFifthOfOne) {
     const PeerWaits defaults;
     EXPECT_EQ(defaults.silenceMs, 10000);
     EXPECT_EQ(defaults.partialMs, 200);
+}
+
+// Sends `text` again and again in pieces of `piece` bytes, one piece every `every`, from the
+// moment it is made until it is stopped or the socket fails.
+class Dribble {
+public:
+    Dribble(SOCKET socket, std::string text, int piece, std::chrono::milliseconds every)
+        : began_(Clock::now()), sender_([this, socket, text, piece, every] {
+              for (std::size_t at = 0; !stop_; at = (at + std::size_t(piece)) % text.size()) {
+                  const std::size_t count = std::min(std::size_t(piece), text.size() - at);
+                  if (send(socket, text.data() + at, count, 0) != ssize_t(count)) return;
+                  std::this_thread::sleep_for(every);
+              }
+          }) {}
+    ~Dribble() {
+        stop_ = true;
+        sender_.join();
+    }
+    Clock::time_point began() const { return began_; }
+
+private:
+    const Clock::time_point began_;
+    std::atomic<bool> stop_{false};
+    std::thread sender_;
+};
+
+// However its bytes come, a peer that completes no message within the silence bound of its
+// first byte is lost then, though every frame until then got a state read as it stood.
+TEST_F(Framing, APeerThatCompletesNoMessageIsLostOnceTheSilenceBoundPasses) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        const char* text;
+        int piece;
+        milliseconds every;
+    } const cases[] = {
+        {"a message a byte at a time", "120 200 1 255 0 0 1.000000", 1, milliseconds(100)},
+        {"a byte at a time, faster than the partial wait", "120 200 1 255 0 0 1.000000", 1,
+         milliseconds(15)},
+        {"bytes no sender prints, one at a time", ".", 1, milliseconds(100)},
+        {"bytes no sender prints, at frame rate", "abc", 3, milliseconds(10)},
+    };
+    waits = PeerWaits{1000, 40};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inbox = PeerInbox{};
+        Dribble dribble(peer, c.text, c.piece, c.every);
+        int states = 0;
+        PeerEvent event;
+        while ((event = receive()) == PeerEvent::State) {
+            ++states;
+            ASSERT_LT(msSince(dribble.began()), 5000) << "never lost";
+        }
+        const long long lostAfter = msSince(dribble.began());
+        EXPECT_EQ(event, PeerEvent::LinkLost);
+        EXPECT_GE(lostAfter, waits.silenceMs);
+        EXPECT_LT(lostAfter, waits.silenceMs + 250);
+        EXPECT_GE(states, 5) << "the frames before went on with what had come";
+        EXPECT_EQ(inbox.length, 0);
+        // What the dribble sent after the end must not reach the next case.
+        std::this_thread::sleep_for(c.every * 2);
+        char rest[4096];
+        while (testnet::readableWithin(ours, 0) && recv(ours, rest, sizeof rest, 0) > 0) {
+        }
+    }
+}
+
+// A sender's messages, whole, split over two receives, or run together with the next (whole or
+// its first bytes), keep the link for many times the silence bound, each read exactly. Each way
+// runs for longer than the bound on its own.
+TEST_F(Framing, SplitAndRunTogetherMessagesKeepTheLinkPastTheSilenceBound) {
+    waits = PeerWaits{300, 200};
+    constexpr int roundsEachWay = 15;
+    auto text = [](int n) {
+        return std::to_string(n) + " 7 1 0 0 255 " + std::to_string(n) + ".500000";
+    };
+    int sent = 0;
+    const auto began = Clock::now();
+    std::thread sender([&] {
+        const auto gap = std::chrono::milliseconds(30);
+        for (int round = 0; round < 4 * roundsEachWay; ++round) {
+            const std::string one = text(sent);
+            const std::string next = text(sent + 1);
+            switch (round / roundsEachWay) {
+                case 0: peerSends(one), sent += 1; break;
+                case 1:
+                    peerSends(one.substr(0, 9));
+                    std::this_thread::sleep_for(gap);
+                    peerSends(one.substr(9)), sent += 1;
+                    break;
+                case 2: peerSends(one + next), sent += 2; break;
+                default:
+                    peerSends(one + next.substr(0, 4));
+                    std::this_thread::sleep_for(gap);
+                    peerSends(next.substr(4)), sent += 2;
+            }
+            std::this_thread::sleep_for(gap);
+        }
+        sendCloseNotice(peer);
+    });
+    int n = 0;
+    PeerEvent event;
+    while ((event = receive()) == PeerEvent::State) {
+        EXPECT_EQ(message.pointerX, n);
+        EXPECT_EQ(message.pointerY, 7);
+        EXPECT_EQ(message.blue, 255);
+        EXPECT_EQ(message.radius, float(n) + 0.5f);
+        ++n;
+    }
+    sender.join();
+    EXPECT_EQ(event, PeerEvent::CloseNotice);
+    EXPECT_EQ(n, sent);
+    EXPECT_GT(msSince(began), 4 * waits.silenceMs);
+}
+
+// The hook is asked as often as promised, for the whole of a wait.
+TEST_F(Framing, GiveUpIsAskedAtLeastEveryTenthOfASecondWhileAWaitLasts) {
+    std::vector<Clock::time_point> asked;
+    waits = PeerWaits{800, 200, [&] {
+                          asked.push_back(Clock::now());
+                          return false;
+                      }};
+    const auto start = Clock::now();
+    EXPECT_EQ(receive(), PeerEvent::LinkLost);
+    const auto end = Clock::now();
+    ASSERT_FALSE(asked.empty());
+    auto longest = asked.front() - start;
+    for (std::size_t i = 1; i < asked.size(); ++i)
+        longest = std::max(longest, asked[i] - asked[i - 1]);
+    longest = std::max(longest, end - asked.back());
+    EXPECT_LE(longest, std::chrono::milliseconds(100)) << asked.size() << " askings";
+}
+
+TEST_F(Framing, GivingUpEndsTheWaitPromptlyAndKeepsWhatCame) {
+    struct Case {
+        const char* name;
+        const char* sent;  // before the wait
+        bool dribbling;    // a byte every 100 ms as well
+    } const cases[] = {
+        {"a silent peer", "", false},
+        {"half a message held", "120 200 1 ", false},
+        {"a dribbling peer", "", true},
+    };
+    waits.partialMs = 1000;  // longer than the wait given up
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        inbox = PeerInbox{};
+        if (*c.sent != '\0') peerSends(c.sent);
+        std::optional<Dribble> dribble;
+        if (c.dribbling) dribble.emplace(peer, "9", 1, std::chrono::milliseconds(100));
+        const auto start = Clock::now();
+        waits.giveUp = [&] { return Clock::now() - start >= std::chrono::milliseconds(300); };
+        EXPECT_EQ(receive(), PeerEvent::GivenUp);
+        const long long waited = msSince(start);
+        EXPECT_GE(waited, 300);
+        EXPECT_LT(waited, 450);
+        dribble.reset();
+        waits.giveUp = {};
+        if (c.dribbling) continue;
+        // Taken up again where it stopped: the message begun is completed, not lost.
+        EXPECT_EQ(inbox.length, int(std::strlen(c.sent)));
+        peerSends(std::string(c.sent).empty() ? "120 200 1 0 0 0 2.000000" : "0 0 0 2.000000");
+        ASSERT_EQ(receive(), PeerEvent::State);
+        EXPECT_EQ(message.pointerX, 120);
+        EXPECT_EQ(message.leftDown, 1);
+        EXPECT_EQ(message.radius, 2.0f);
+    }
+}
+
+TEST_F(Framing, AMessageHeldIsTakenBeforeAWaitIsGivenUp) {
+    peerSends("1 2 0 0 0 0 1.0000003 4 0 0 0 0 1.000000");
+    ASSERT_EQ(receive(), PeerEvent::State);
+    waits.giveUp = [] { return true; };
+    ASSERT_EQ(receive(), PeerEvent::State);
+    EXPECT_EQ(message.pointerX, 3);
+    const auto start = Clock::now();
+    EXPECT_EQ(receive(), PeerEvent::GivenUp);
+    EXPECT_LT(msSince(start), 50);
 }
 
 TEST_F(Framing, AnInvalidSocketIsALostLink) {

@@ -120,6 +120,48 @@ TEST(Keys, BetweenFramesAPressIsReportedOnce) {
     EXPECT_EQ(read(VK_ESCAPE), 0x0000);
 }
 
+int peek(int key) { return keysPeekState(key) & 0xFFFF; }
+
+// A wait in the middle of a frame looks at the key without taking anything from the reads.
+TEST(Keys, APeekSeesAPressNoReadHasReportedAndMovesNothingOn) {
+    read(VK_LBUTTON);
+    // A tap after the frame's reads: held back from them, seen by every peek.
+    keysFrameBegan();
+    read(VK_LBUTTON);
+    apply(VK_LBUTTON, Input::Tap);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x0001);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x0001);
+    EXPECT_EQ(read(VK_LBUTTON), 0x0000);
+    keysFrameEnded();
+    // The next frame's reads still get it; once they have, it no longer waits.
+    keysFrameBegan();
+    EXPECT_EQ(peek(VK_LBUTTON), 0x0001);
+    EXPECT_EQ(read(VK_LBUTTON), 0x0001);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x0000);
+    keysFrameEnded();
+    // Held down after the frame's reads: up to them, down to the peek.
+    keysFrameBegan();
+    read(VK_LBUTTON);
+    apply(VK_LBUTTON, Input::Down);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x8001);
+    EXPECT_EQ(read(VK_LBUTTON), 0x0000);
+    keysFrameEnded();
+    keysFrameBegan();
+    EXPECT_EQ(read(VK_LBUTTON), 0x8001);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x8000);
+    apply(VK_LBUTTON, Input::Up);
+    EXPECT_EQ(peek(VK_LBUTTON), 0x0000);
+    keysFrameEnded();
+    // Between frames a tap waits for its one read, however often it is peeked at.
+    apply(VK_ESCAPE, Input::Tap);
+    EXPECT_EQ(peek(VK_ESCAPE), 0x0001);
+    EXPECT_EQ(peek(VK_ESCAPE), 0x0001);
+    EXPECT_EQ(read(VK_ESCAPE), 0x0001);
+    EXPECT_EQ(peek(VK_ESCAPE), 0x0000);
+    EXPECT_EQ(peek(-1), 0);
+    EXPECT_EQ(peek(256), 0);
+}
+
 TEST(Keys, HeldKeyStaysDownOverManyQueriesAndKeysAreIndependent) {
     txtest::setLeftButton(true);
     read(VK_ESCAPE);

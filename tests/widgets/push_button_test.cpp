@@ -171,6 +171,43 @@ TEST_F(PushButtonTest, DisabledButtonIsNeverPressedAndLeavesTheTapLatched) {
     EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);  // the tap was not consumed
 }
 
+// Asked in the middle of a frame, after its reads, as a wait for the peer asks about "Exit".
+TEST_F(PushButtonTest, APressWaitingIsSeenWhereIsPressedWouldJudgeItAndNotTaken) {
+    const PushButton b = exampleButton();
+    keysFrameBegan();
+    EXPECT_FALSE(b.isPressed());  // the frame's read
+    EXPECT_FALSE(b.pressWaiting());
+    // A tap over the button, the pointer gone on since: counts where it was made.
+    txtest::movePointer(200, 125);
+    tapLeftButton();
+    txtest::movePointer(50, 50);
+    EXPECT_TRUE(b.pressWaiting());
+    EXPECT_TRUE(b.pressWaiting());
+    EXPECT_FALSE(b.isPressed());  // held back for the next frame
+    keysFrameEnded();
+    keysFrameBegan();
+    EXPECT_TRUE(b.isPressed());  // the looks took nothing from it
+    EXPECT_FALSE(b.pressWaiting());
+    // Held down: where the pointer is decides, as for isPressed.
+    txtest::setLeftButton(true);
+    EXPECT_FALSE(b.pressWaiting());
+    txtest::movePointer(200, 125);
+    EXPECT_TRUE(b.pressWaiting());
+    txtest::setLeftButton(false);
+    keysFrameEnded();
+    GetAsyncKeyState(VK_LBUTTON);
+    // A tap elsewhere is no press of it, and a disabled button never has one.
+    txtest::movePointer(50, 50);
+    tapLeftButton();
+    txtest::movePointer(200, 125);
+    EXPECT_FALSE(b.pressWaiting());
+    GetAsyncKeyState(VK_LBUTTON);
+    PushButton disabled = exampleButton();
+    disabled.disabled = true;
+    tapLeftButton();
+    EXPECT_FALSE(disabled.pressWaiting());
+}
+
 TEST_F(PushButtonTest, HugeGeometryNeitherOverflowsNorWraps) {
     constexpr std::int32_t big = 2147483647;
     struct Case {
