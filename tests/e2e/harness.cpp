@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -375,23 +376,59 @@ std::optional<Window::Geometry> Window::geometry() const {
 
 // --- Display ------------------------------------------------------------------------------
 
+namespace {
+
+// Held while a display number is picked and its X server comes up, machine-wide. Left to pick
+// its own number, an X server takes the first whose socket it can bind, and the socket it
+// checks first is the network namespace's own (abstract) one: servers in two namespaces then
+// share one number, and a client from a third namespace, which reaches a server only through
+// the socket file in /tmp/.X11-unix, lands on whichever server made that file last. Numbers
+// are picked here instead, with neither the file nor the server's lock file there.
+class DisplayNumberPick {
+public:
+    DisplayNumberPick()
+        : fd_(open("/tmp/quillo-e2e-display-pick.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~DisplayNumberPick() {
+        if (fd_ >= 0) close(fd_);
+    }
+    DisplayNumberPick(const DisplayNumberPick&) = delete;
+    DisplayNumberPick& operator=(const DisplayNumberPick&) = delete;
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
 Display::Display(int width, int height, int depth, CoreFonts fonts)
     : width_(width), height_(height) {
+    const DisplayNumberPick pick;
+    int number = 20;
+    while (number < 1000 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
+                             std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")))
+        ++number;
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
         return;
     }
     // The write end must survive the exec: Xvfb writes its display number there when it is
-    // ready for clients, having picked a free number itself.
+    // ready for clients.
     fcntl(ready[1], F_SETFD, 0);
     const std::filesystem::path log = artifactDir() / "xvfb.log";
     const int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
-    std::vector<std::string> argv = {"Xvfb",      "-displayfd", std::to_string(ready[1]),
-                                     "-screen",   "0",          screen,
-                                     "-nolisten", "tcp",        "-noreset"};
+    std::vector<std::string> argv = {"Xvfb",       ":" + std::to_string(number),
+                                     "-displayfd", std::to_string(ready[1]),
+                                     "-screen",    "0",
+                                     screen,       "-nolisten",
+                                     "tcp",        "-noreset"};
     if (fonts == CoreFonts::BuiltInsOnly) argv.insert(argv.end(), {"-fp", "built-ins"});
     pid_ = spawn(argv, buildEnvironment({}), {}, -1, logFd);
     close(ready[1]);
