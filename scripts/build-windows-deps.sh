@@ -39,7 +39,7 @@ if [ "$(wc -l <<<"$descriptions")" -ne "${#sources[@]}" ]; then
   exit 1
 fi
 # Bump when a recipe below changes, so that caches of the old recipe are not taken.
-recipe=4
+recipe=5
 key=$({
   echo "recipe $recipe"
   echo "$descriptions"
