@@ -15,27 +15,6 @@ build=${QUILLO_WINDOWS_BUILD:-$root/build-windows}
 log() { echo "build-windows: $*" >&2; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
-packages=(
-  build-essential cmake make pkg-config dpkg-dev gperf zip xz-utils
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64
-  iproute2  # the tests bring up loopback in their own network namespace
-)
-
-install_packages() {
-  local missing=() package
-  for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
-  done
-  if ((${#missing[@]})); then
-    log "installing: ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
-
 # apt-get source needs deb-src entries: the machine's own entries with the deb-src type, so
 # that no host is written into the repository.
 enable_source_packages() {
@@ -60,7 +39,7 @@ enable_source_packages() {
 }
 
 started=$SECONDS
-install_packages
+bash scripts/install-deps.sh windows
 enable_source_packages
 prefix=$(QUILLO_JOBS=$jobs bash scripts/build-windows-deps.sh | tail -n 1)
 deps_seconds=$((SECONDS - started))

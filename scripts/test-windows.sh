@@ -32,7 +32,7 @@ if [ -z "${QUILLO_TEST_WINDOWS_INSIDE:-}" ]; then
   started=$SECONDS
   bash scripts/build-windows.sh
   if [ "$run_e2e" = 1 ]; then
-    bash scripts/install-deps.sh
+    bash scripts/install-deps.sh test
     # An existing Linux build (CI gives the one its Linux tests used) is taken as it is.
     if [ ! -f "$e2e_build/CMakeCache.txt" ]; then
       cmake -S . -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release -DQUILLO_BENCH=OFF >/dev/null
