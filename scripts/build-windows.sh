@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quillo for 64-bit Windows on this Debian machine with mingw-w64: installs what is
 # missing, builds the libraries from Debian's source packages (once; see
-# build-windows-deps.sh), then Quillo and its tests in build-windows/, and packs the zip for
-# users: build-windows/Quillo-windows.zip.
+# build-windows-deps.sh), then Quillo and its tests in build-windows/, and packs the zip and
+# the installer for users: build-windows/Quillo-windows.zip, build-windows/Quillo-windows-setup.exe.
 #
 #   QUILLO_JOBS=N           parallel jobs (default: the number of cores)
 #   QUILLO_WINDOWS_BUILD=D  the build folder (default: build-windows in the clone)
@@ -70,5 +70,17 @@ x86_64-w64-mingw32-strip -o "$package/quillo.exe" "$build/quillo.exe"
 cp "$build/cursor.bmp" "$build/config.sys" "$build/quillo-icon.bmp" "$package/"
 cp "$build/fonts/fonts.conf" "$package/fonts/"
 sed 's/$/\r/' cmake/windows-readme.txt >"$package/README.txt"
+sed 's/$/\r/' LICENSE >"$package/LICENSE.txt"
 (cd "$build" && zip -q -r -X Quillo-windows.zip Quillo-windows)
 log "built $build/quillo.exe and $build/Quillo-windows.zip"
+
+# The installer beside it: the zip's files and the Start menu's launcher, packed by NSIS.
+installer=$build/Quillo-windows-setup.exe
+if [ -f "$build/quillo-launcher.exe" ]; then
+  files=$build/Quillo-installer-files
+  rm -rf "$files" "$installer"
+  cp -r "$package" "$files"
+  x86_64-w64-mingw32-strip -o "$files/quillo-launcher.exe" "$build/quillo-launcher.exe"
+  makensis -V2 -NOCD "-DSOURCE=$files" "-DOUTFILE=$installer" "$build/quillo.nsi"
+  log "built $installer ($(stat -c %s "$installer") bytes)"
+fi
