@@ -33,7 +33,8 @@ endif()
 quillo_quote_exec_argument("${launcher_dir}/quillo-launcher" QUILLO_DESKTOP_EXEC)
 # One staging folder per destination, so that installs to two prefixes at once do not meet.
 string(MD5 destination "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
-set(staged "${QUILLO_DESKTOP_STAGING}/${destination}/quillo.desktop")
+cmake_path(GET QUILLO_DESKTOP_TEMPLATE STEM LAST_ONLY entry_name)
+set(staged "${QUILLO_DESKTOP_STAGING}/${destination}/${entry_name}")
 configure_file("${QUILLO_DESKTOP_TEMPLATE}" "${staged}" @ONLY)
 
 cmake_path(ABSOLUTE_PATH QUILLO_APPLICATIONS_DIR BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}"

@@ -5,8 +5,9 @@
 //                    splash types its white lines (picture rows 200 to 355)
 //   quillo-icon.bmp  64 x 64 program icon with transparent corners, for the window (32-bit
 //                    BMP with an alpha mask)
-// and, with --icons DIR, the same icon as PNG files for the desktop's icon theme:
-//   DIR/quillo-48.png, DIR/quillo-64.png, DIR/quillo-128.png
+// and, with --icons DIR, the same icon for the desktop's icon theme, as PNG files and as an SVG
+// drawing of the same shapes:
+//   DIR/quillo-16.png, -24, -32, -48, -64, -128 and DIR/quillo-256.png, DIR/quillo.svg
 // The splash and cursor are uncompressed 24-bit BMP files. Standard C++ only. Exit status 0 when
 // every file was written, 1 otherwise.
 #include <algorithm>
@@ -313,19 +314,32 @@ double segmentDistance(double px, double py, double ax, double ay, double bx, do
     return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
-// Distance from (u, v) to the stroke's centre line, in icon units (the icon is 1 x 1).
+// The icon's shapes, in icon units (the icon is 1 x 1), for the pixels and for the SVG alike.
+constexpr double boardMargin = 0.05, boardRadius = 0.19;
+constexpr double frameScale = 1.09;  // the frame line runs inside the board scaled by this
+constexpr double frameOpacity = 0.55;
+constexpr double separatorHalfWidth = 0.022, separatorTop = 0.16, separatorBottom = 0.84;
+constexpr double strokeHalfWidth = 0.065;
+constexpr int strokeSegments = 48;
+constexpr Rgb boardTop{20, 18, 64}, boardBottom{82, 40, 112};
+constexpr Rgb glowColour{70, 40, 30};  // added, fading from (0.5, 0.95) over glowRadius
+constexpr double glowX = 0.5, glowY = 0.95, glowRadius = 0.35;
+constexpr Rgb separatorGreen{100, 200, 150}, ownRed{255, 64, 64}, friendCyan{64, 230, 255};
+
+// The stroke's centre line at t in [0, 1].
+void strokePoint(double t, double& x, double& y) {
+    x = 0.20 + 0.60 * t;
+    y = 0.58 - 0.17 * std::sin(t * 2 * 3.14159265358979 * 0.85 + 0.35);
+}
+
+// Distance from (u, v) to the stroke's centre line.
 double strokeDistance(double u, double v) {
-    constexpr int segments = 48;
-    auto curve = [](double t, double& x, double& y) {
-        x = 0.20 + 0.60 * t;
-        y = 0.58 - 0.17 * std::sin(t * 2 * 3.14159265358979 * 0.85 + 0.35);
-    };
     double best = 1e9;
     double ax = 0, ay = 0;
-    curve(0, ax, ay);
-    for (int i = 1; i <= segments; ++i) {
+    strokePoint(0, ax, ay);
+    for (int i = 1; i <= strokeSegments; ++i) {
         double bx = 0, by = 0;
-        curve(double(i) / segments, bx, by);
+        strokePoint(double(i) / strokeSegments, bx, by);
         best = std::min(best, segmentDistance(u, v, ax, ay, bx, by));
         ax = bx;
         ay = by;
@@ -334,22 +348,26 @@ double strokeDistance(double u, double v) {
 }
 
 bool insideRoundedSquare(double u, double v) {
-    constexpr double margin = 0.05, radius = 0.19;
-    const double lo = margin + radius, hi = 1 - margin - radius;
+    const double lo = boardMargin + boardRadius, hi = 1 - boardMargin - boardRadius;
     const double cx = std::clamp(u, lo, hi), cy = std::clamp(v, lo, hi);
-    return std::hypot(u - cx, v - cy) <= radius;
+    return std::hypot(u - cx, v - cy) <= boardRadius;
+}
+
+double glowAt(double u, double v) {
+    return std::exp(-std::pow(std::hypot(u - glowX, v - glowY) / glowRadius, 2));
 }
 
 // The icon's colour at one point, with alpha 0 outside the board.
 Rgba iconSample(double u, double v) {
     if (!insideRoundedSquare(u, v)) return {};
-    Rgb c = mix(Rgb{20, 18, 64}, Rgb{82, 40, 112}, smoothstep(0.0, 1.0, v));
-    c = c + Rgb{70, 40, 30} * std::exp(-std::pow(std::hypot(u - 0.5, v - 0.95) / 0.35, 2));
+    Rgb c = mix(boardTop, boardBottom, smoothstep(0.0, 1.0, v));
+    c = c + glowColour * glowAt(u, v);
     // A frame line just inside the edge, as the panes have.
-    if (!insideRoundedSquare(0.5 + (u - 0.5) * 1.09, 0.5 + (v - 0.5) * 1.09))
-        c = mix(c, Rgb{100, 200, 150}, 0.55);
-    if (std::abs(u - 0.5) < 0.022 && v > 0.16 && v < 0.84) c = Rgb{100, 200, 150};
-    if (strokeDistance(u, v) < 0.065) c = u < 0.5 ? Rgb{255, 64, 64} : Rgb{64, 230, 255};
+    if (!insideRoundedSquare(0.5 + (u - 0.5) * frameScale, 0.5 + (v - 0.5) * frameScale))
+        c = mix(c, separatorGreen, frameOpacity);
+    if (std::abs(u - 0.5) < separatorHalfWidth && v > separatorTop && v < separatorBottom)
+        c = separatorGreen;
+    if (strokeDistance(u, v) < strokeHalfWidth) c = u < 0.5 ? ownRed : friendCyan;
     return {c.r, c.g, c.b, 1.0};
 }
 
@@ -493,8 +511,100 @@ std::vector<std::uint8_t> encodePng(const Icon& icon) {
     return out;
 }
 
+// The same icon as an SVG drawing for the icon theme's scalable size, on a 256 x 256 canvas:
+// the board's gradient as stops sampled from the pixels' smoothstep, the glow as a radial
+// gradient over it (an approximation: SVG blends, where the pixels add), the frame as a ring,
+// the separator, and the stroke as one polyline shown in red left of the separator and in
+// cyan right of it.
+std::string svgColour(Rgb c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", int(std::lround(std::clamp(c.r, 0.0, 255.0))),
+                  int(std::lround(std::clamp(c.g, 0.0, 255.0))),
+                  int(std::lround(std::clamp(c.b, 0.0, 255.0))));
+    return text;
+}
+
+std::string svgNumber(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value * 256);
+    return text;
+}
+
+// A closed rounded square of the given margin and corner radius, as path commands.
+std::string roundedSquarePath(double margin, double radius) {
+    const std::string lo = svgNumber(margin), hi = svgNumber(1 - margin);
+    const std::string a = svgNumber(margin + radius), b = svgNumber(1 - margin - radius);
+    const std::string r = svgNumber(radius);
+    const std::string arc = "A" + r + " " + r + " 0 0 1 ";
+    return "M" + a + " " + lo + "H" + b + arc + hi + " " + a + "V" + b + arc + b + " " + hi + "H" +
+           a + arc + lo + " " + b + "V" + a + arc + a + " " + lo + "Z";
+}
+
+std::string makeIconSvg() {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n"
+        "<defs>\n<linearGradient id=\"board\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n";
+    for (int i = 0; i <= 8; ++i) {
+        const double v = i / 8.0;
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%.3f", v);
+        out += std::string("<stop offset=\"") + offset + "\" stop-color=\"" +
+               svgColour(mix(boardTop, boardBottom, smoothstep(0.0, 1.0, v))) + "\"/>\n";
+    }
+    out += "</linearGradient>\n<radialGradient id=\"glow\" gradientUnits=\"userSpaceOnUse\" cx=\"" +
+           svgNumber(glowX) + "\" cy=\"" + svgNumber(glowY) + "\" r=\"" +
+           svgNumber(glowRadius * 2) + "\">\n";
+    const Rgb glowFull = boardBottom + glowColour;
+    for (int i = 0; i <= 8; ++i) {
+        const double d = i / 8.0;  // of twice the glow's radius
+        char stop[96];
+        std::snprintf(stop, sizeof stop,
+                      "<stop offset=\"%.3f\" stop-color=\"%s\" stop-opacity=\"%.3f\"/>\n", d,
+                      svgColour(glowFull).c_str(), std::exp(-std::pow(d * 2, 2)) * 0.6);
+        out += stop;
+    }
+    const std::string board = roundedSquarePath(boardMargin, boardRadius);
+    const double innerMargin = 0.5 - (0.5 - boardMargin) / frameScale;
+    const std::string inner = roundedSquarePath(innerMargin, boardRadius / frameScale);
+    out +=
+        "</radialGradient>\n<clipPath id=\"own\"><rect width=\"128\" height=\"256\"/></clipPath>\n"
+        "<clipPath id=\"friend\"><rect x=\"128\" width=\"128\" height=\"256\"/></clipPath>\n"
+        "<clipPath id=\"inside\"><path d=\"" +
+        board + "\"/></clipPath>\n</defs>\n";
+    out += "<path d=\"" + board + "\" fill=\"url(#board)\"/>\n";
+    out += "<path d=\"" + board + "\" fill=\"url(#glow)\"/>\n";
+    char opacity[16];
+    std::snprintf(opacity, sizeof opacity, "%.2f", frameOpacity);
+    out += "<path d=\"" + board + inner + "\" fill-rule=\"evenodd\" fill=\"" +
+           svgColour(separatorGreen) + "\" fill-opacity=\"" + opacity + "\"/>\n";
+    out += "<rect x=\"" + svgNumber(0.5 - separatorHalfWidth) + "\" y=\"" +
+           svgNumber(separatorTop) + "\" width=\"" + svgNumber(2 * separatorHalfWidth) +
+           "\" height=\"" + svgNumber(separatorBottom - separatorTop) + "\" fill=\"" +
+           svgColour(separatorGreen) + "\"/>\n";
+    std::string points;
+    for (int i = 0; i <= strokeSegments; ++i) {
+        double x = 0, y = 0;
+        strokePoint(double(i) / strokeSegments, x, y);
+        if (i > 0) points += ' ';
+        points += svgNumber(x);
+        points += ',';
+        points += svgNumber(y);
+    }
+    for (const auto& [clip, colour] : {std::pair{"own", ownRed}, std::pair{"friend", friendCyan}}) {
+        out += std::string("<g clip-path=\"url(#") + clip + ")\"><polyline points=\"" + points +
+               "\" fill=\"none\" stroke=\"" + svgColour(colour) + "\" stroke-width=\"" +
+               svgNumber(2 * strokeHalfWidth) +
+               "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" "
+               "clip-path=\"url(#inside)\"/></g>\n";
+    }
+    out += "</svg>\n";
+    return out;
+}
+
 constexpr int kWindowIconSize = 64;
-constexpr int kThemeIconSizes[] = {48, 64, 128};
+constexpr int kThemeIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 }  // namespace
 
@@ -533,6 +643,10 @@ int main(int argc, char** argv) {
             const std::string name = "quillo-" + std::to_string(size) + ".png";
             ok = writeFile(iconDirectory / name, encodePng(makeIcon(size))) && ok;
         }
+        const std::string svg = makeIconSvg();
+        ok = writeFile(iconDirectory / "quillo.svg",
+                       std::vector<std::uint8_t>(svg.begin(), svg.end())) &&
+             ok;
     }
     return ok ? 0 : 1;
 }

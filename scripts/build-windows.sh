@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Quillo for 64-bit Windows on this Debian machine with mingw-w64: installs what is
 # missing, builds the libraries from Debian's source packages (once; see
-# build-windows-deps.sh), then Quillo and its tests in build-windows/, and packs the zip for
-# users: build-windows/Quillo-windows.zip.
+# build-windows-deps.sh), then Quillo and its tests in build-windows/, and packs the zip and
+# the installer for users: build-windows/Quillo-windows.zip, build-windows/Quillo-windows-setup.exe.
 #
 #   QUILLO_JOBS=N           parallel jobs (default: the number of cores)
 #   QUILLO_WINDOWS_BUILD=D  the build folder (default: build-windows in the clone)
@@ -14,27 +14,6 @@ build=${QUILLO_WINDOWS_BUILD:-$root/build-windows}
 
 log() { echo "build-windows: $*" >&2; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-packages=(
-  build-essential cmake make pkg-config dpkg-dev gperf zip xz-utils
-  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64
-  iproute2  # the tests bring up loopback in their own network namespace
-)
-
-install_packages() {
-  local missing=() package
-  for package in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$package")
-    fi
-  done
-  if ((${#missing[@]})); then
-    log "installing: ${missing[*]}"
-    as_root apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
 
 # apt-get source needs deb-src entries: the machine's own entries with the deb-src type, so
 # that no host is written into the repository.
@@ -60,7 +39,7 @@ enable_source_packages() {
 }
 
 started=$SECONDS
-install_packages
+bash scripts/install-deps.sh windows
 enable_source_packages
 prefix=$(QUILLO_JOBS=$jobs bash scripts/build-windows-deps.sh | tail -n 1)
 deps_seconds=$((SECONDS - started))
@@ -91,5 +70,17 @@ x86_64-w64-mingw32-strip -o "$package/quillo.exe" "$build/quillo.exe"
 cp "$build/cursor.bmp" "$build/config.sys" "$build/quillo-icon.bmp" "$package/"
 cp "$build/fonts/fonts.conf" "$package/fonts/"
 sed 's/$/\r/' cmake/windows-readme.txt >"$package/README.txt"
+sed 's/$/\r/' LICENSE >"$package/LICENSE.txt"
 (cd "$build" && zip -q -r -X Quillo-windows.zip Quillo-windows)
 log "built $build/quillo.exe and $build/Quillo-windows.zip"
+
+# The installer beside it: the zip's files and the Start menu's launcher, packed by NSIS.
+installer=$build/Quillo-windows-setup.exe
+if [ -f "$build/quillo-launcher.exe" ]; then
+  files=$build/Quillo-installer-files
+  rm -rf "$files" "$installer"
+  cp -r "$package" "$files"
+  x86_64-w64-mingw32-strip -o "$files/quillo-launcher.exe" "$build/quillo-launcher.exe"
+  makensis -V2 -NOCD "-DSOURCE=$files" "-DOUTFILE=$installer" "$build/quillo.nsi"
+  log "built $installer ($(stat -c %s "$installer") bytes)"
+fi

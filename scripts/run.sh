@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh run
 # The "run" preset of CMakePresets.json: a Release build in build/.
 cmake --preset run
 cmake --build --preset run -j "$(nproc)"

@@ -12,7 +12,7 @@ out=${1:-docs/screenshots}
 mkdir -p -- "$out"
 out=$(cd -- "$out" && pwd -P)
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 cmake --preset screenshots
 cmake --build --preset screenshots -j "${JOBS:-$(nproc)}"
 QUILLO_SCREENSHOT_DIR=$out build-screenshots/tests/e2e/e2e_screenshot_tour

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the unit tests with no display, then the
-# end-to-end tests, in which Windows copies under Wine draw with Linux copies on Xvfb.
+# end-to-end tests, in which Windows copies under Wine draw with Linux copies on Xvfb, then the
+# installer's round trip (install, start from the shortcut, uninstall) in both modes.
 # Builds what is missing first (scripts/build-windows.sh, and the Linux build's end-to-end
 # programs in build-e2e/).
 #
@@ -15,6 +16,7 @@
 #   QUILLO_E2E_BUILD=D       the Linux build of the end-to-end programs (default: build-e2e)
 #   QUILLO_WINDOWS_E2E=0     unit tests only
 #   QUILLO_WINDOWS_UNIT=0    end-to-end tests only
+#   QUILLO_WINDOWS_SETUP=0   no round trip of the installer
 # Arguments go to the end-to-end test program (for instance --gtest_filter=...).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,19 +27,21 @@ build=${QUILLO_WINDOWS_BUILD:-$root/build-windows}
 e2e_build=${QUILLO_E2E_BUILD:-$root/build-e2e}
 run_e2e=${QUILLO_WINDOWS_E2E:-1}
 run_unit=${QUILLO_WINDOWS_UNIT:-1}
+run_setup=${QUILLO_WINDOWS_SETUP:-1}
 
 log() { echo "test-windows: $*" >&2; }
 
 if [ -z "${QUILLO_TEST_WINDOWS_INSIDE:-}" ]; then
   started=$SECONDS
   bash scripts/build-windows.sh
-  if [ "$run_e2e" = 1 ]; then
-    bash scripts/install-deps.sh
+  if [ "$run_e2e" = 1 ] || [ "$run_setup" = 1 ]; then
+    bash scripts/install-deps.sh test
     # An existing Linux build (CI gives the one its Linux tests used) is taken as it is.
     if [ ! -f "$e2e_build/CMakeCache.txt" ]; then
       cmake -S . -B "$e2e_build" -DCMAKE_BUILD_TYPE=Release -DQUILLO_BENCH=OFF >/dev/null
     fi
-    cmake --build "$e2e_build" -j "${QUILLO_JOBS:-$cores}" --target e2e_windows_tests >/dev/null
+    cmake --build "$e2e_build" -j "${QUILLO_JOBS:-$cores}" \
+      --target e2e_windows_tests e2e_windows_installer_tests >/dev/null
   fi
   log "built in $((SECONDS - started)) s"
   namespace=(unshare --net)
@@ -108,6 +112,14 @@ if [ "$run_e2e" = 1 ]; then
   QUILLO_WINDOWS_EXE="$build/Quillo-windows/quillo.exe" \
     "$e2e_build/tests/e2e/e2e_windows_tests" "$@" || status=1
   log "end-to-end tests under Wine: $((SECONDS - started)) s"
+fi
+
+if [ "$run_setup" = 1 ]; then
+  started=$SECONDS
+  # Each install mode on a fresh Wine prefix of its own, made by the test.
+  QUILLO_WINDOWS_INSTALLER="$build/Quillo-windows-setup.exe" \
+    "$e2e_build/tests/e2e/e2e_windows_installer_tests" || status=1
+  log "the installer's round trip under Wine: $((SECONDS - started)) s"
 fi
 
 exit "$status"

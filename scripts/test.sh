@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 # The build trees are CMakePresets.json's: "test" is build-test/.
 cmake --preset test
 cmake --build --preset test -j "$(nproc)"

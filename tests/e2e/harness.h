@@ -185,6 +185,24 @@ private:
     std::string error_;
 };
 
+// Counts the top-level windows made on a display from its construction on, as the X server
+// reports them (CreateNotify on the root window), so a test can tell that a program that has
+// already ended never opened one.
+class WindowWatch {
+public:
+    explicit WindowWatch(const Display& display);
+    ~WindowWatch();
+    WindowWatch(const WindowWatch&) = delete;
+    WindowWatch& operator=(const WindowWatch&) = delete;
+    bool ok() const { return connection_ != nullptr; }
+    // Every window made until now, by any client but this watch.
+    int windowsMade();
+
+private:
+    void* connection_ = nullptr;
+    int made_ = 0;
+};
+
 // A program started on a display: its own process group, working directory, DISPLAY set,
 // extra environment entries, stdout and stderr captured to files in artifactDir().
 class Program {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "harness.h"
 #include "linked_pair.h"
@@ -46,18 +47,67 @@ fs::path installPrefix() {
     return prefix;
 }
 
+// The width and height a PNG file's header gives; nullopt when it is no PNG file.
+std::optional<std::pair<int, int>> pngSize(const fs::path& path) {
+    const auto bytes = fileText(path);
+    if (!bytes || bytes->size() < 24 || bytes->compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return std::nullopt;
+    auto big32 = [&](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value * 256 + static_cast<unsigned char>((*bytes)[at + i]);
+        return value;
+    };
+    return std::pair{big32(16), big32(20)};
+}
+
+// The text between the first <tag...> and </tag> in `xml`; "" when there is none.
+std::string element(const std::string& xml, const std::string& tag) {
+    const std::size_t open = xml.find("<" + tag);
+    if (open == std::string::npos) return "";
+    const std::size_t start = xml.find('>', open);
+    const std::size_t end = xml.find("</" + tag + ">", start);
+    if (start == std::string::npos || end == std::string::npos) return "";
+    return xml.substr(start + 1, end - start - 1);
+}
+
 TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
     const fs::path prefix = installPrefix();
     ASSERT_FALSE(prefix.empty());
-    for (const char* file :
-         {"bin/quillo", "share/quillo/config.sys", "share/quillo/cursor.bmp",
-          "share/quillo/quillo-icon.bmp", "share/applications/quillo.desktop",
-          "share/icons/hicolor/48x48/apps/quillo.png",
-          "share/icons/hicolor/128x128/apps/quillo.png", "libexec/quillo/quillo-launcher"})
+    const std::string entry = "share/applications/org.quillo.Quillo.desktop";
+    const std::string metainfo = "share/metainfo/org.quillo.Quillo.metainfo.xml";
+    for (const std::string& file :
+         {std::string("bin/quillo"), std::string("share/quillo/config.sys"),
+          std::string("share/quillo/cursor.bmp"), std::string("share/quillo/quillo-icon.bmp"),
+          entry, metainfo, std::string("share/icons/hicolor/scalable/apps/quillo.svg"),
+          std::string("share/man/man1/quillo.1.gz"), std::string("share/doc/quillo/copyright"),
+          std::string("libexec/quillo/quillo-launcher")})
         EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
-    const CommandResult valid = runCommand(
-        {"desktop-file-validate", (prefix / "share/applications/quillo.desktop").string()});
-    EXPECT_TRUE(valid.ok()) << valid.output;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const std::string name = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_EQ(pngSize(prefix / "share/icons/hicolor" / name / "apps/quillo.png"),
+                  std::pair(size, size))
+            << name;
+    }
+    const auto svg = fileText(prefix / "share/icons/hicolor/scalable/apps/quillo.svg");
+    EXPECT_NE(svg.value_or("").find("<svg "), std::string::npos);
+
+    const CommandResult desktopValid =
+        runCommand({"desktop-file-validate", (prefix / entry).string()});
+    EXPECT_TRUE(desktopValid.ok()) << desktopValid.output;
+    const CommandResult metainfoValid =
+        runCommand({"appstreamcli", "validate", "--no-net", (prefix / metainfo).string()}, {}, 30s);
+    EXPECT_TRUE(metainfoValid.ok()) << metainfoValid.output;
+    // Valid is not enough: an error, a warning or even an info is a fault here.
+    for (const char* level : {"E: ", "W: ", "I: "})
+        EXPECT_EQ(("\n" + metainfoValid.output).find(std::string("\n") + level), std::string::npos)
+            << metainfoValid.output;
+
+    // The metainfo names the menu entry that is installed, and the version that was built.
+    const std::string xml = fileText(prefix / metainfo).value_or("");
+    EXPECT_TRUE(fs::is_regular_file(prefix / "share/applications" / element(xml, "launchable")))
+        << element(xml, "launchable");
+    EXPECT_NE(xml.find("<release version=\"" QUILLO_VERSION "\""), std::string::npos);
 }
 
 TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer) {
@@ -100,7 +150,7 @@ TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer
 TEST(InstalledProgram, MenuEntryKeepsTheSettingsFileInTheUsersOwnFolder) {
     const fs::path prefix = installPrefix();
     ASSERT_FALSE(prefix.empty());
-    const fs::path entry = prefix / "share/applications/quillo.desktop";
+    const fs::path entry = prefix / "share/applications/org.quillo.Quillo.desktop";
 
     struct Case {
         const char* what;
