@@ -12,6 +12,7 @@
 #include <string>
 
 #include "harness.h"
+#include "router_stand_in.h"
 #include "two_peers_scenario.h"
 
 using namespace e2e;
@@ -45,6 +46,41 @@ TEST(WindowsWithLinux, WindowsHostsLinuxJoinsBothDrawAndExitEndsTheLink) {
 TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
+}
+
+// A Windows host behind a UPnP router stand-in: the router opens the port for it, and a Linux
+// friend outside joins by the address the waiting screen gives.
+TEST(WindowsBehindARouter, GetsItsMappingAndALinuxFriendOutsideJoins) {
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    if (const std::string whyNot = whyNoStandIn(); !whyNot.empty())
+        GTEST_SKIP() << "the router stand-in cannot be made: " << whyNot;
+    const StandIn router("upnp");
+    ASSERT_TRUE(router.ok()) << router.report();
+    LinkedPair pair(windowsCopy("host"), router.outsideCopy("friend"));
+    ASSERT_NO_FATAL_FAILURE(pair.toMenus());
+    const auto pressed = Clock::now();
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    const double mappedAfter = router.forwardsWithin(true, 10s);
+    std::printf("windows behind upnp: mapped %.2f s after the wait showed (%.2f s after Server)\n",
+                mappedAfter, secondsSince(pressed));
+    ASSERT_GE(mappedAfter, 0) << "no mapping on the router within 10 s\n"
+                              << pair.host().program().report();
+    if (const auto shot = pair.host().window()->capture())
+        shot->savePng(artifactDir() / "waiting-windows-upnp.png");
+    ASSERT_NO_FATAL_FAILURE(pair.join().joins(router.outside()));
+    ASSERT_NO_FATAL_FAILURE(pair.host().toCanvas());
+    ASSERT_NO_FATAL_FAILURE(pair.join().toCanvas());
+    stroke(pair.join(), 100, 150, 300, 150);
+    pair.join().window()->moveMouse(350, 450);
+    EXPECT_TRUE(comesToShow(*pair.host().window(), [](const Screenshot& s) {
+        return s.count(500, 145, 702, 156, white) > 60;
+    })) << "the friend's stroke never showed on the Windows host";
+    // Exit on the friend; the host's mapping goes when its link ends.
+    pair.join().window()->moveMouse(750, 550);
+    pair.join().display().mouseDown();
+    EXPECT_EQ(pair.join().program().waitForExit(10s), exitedWith(0));
+    pair.join().display().mouseUp();
+    EXPECT_GE(router.forwardsWithin(false, 10s), 0) << "the mapping outlived the link";
 }
 
 // Windows' own number for a refused connection, in Windows' own box, and the step's status.
