@@ -27,6 +27,7 @@ struct Console {
     bool lineReadWaiting = false;
     std::uint64_t version = 0;  // bumped by every change to what the overlay draws
     void (*listener)() = nullptr;
+    std::vector<std::string> below;  // showBelow's lines, each printable and at most a row wide
 
     // What the overlay draws may have changed.
     void changed() {
@@ -72,6 +73,16 @@ struct Console {
     void put(const char* text) {
         for (; *text != '\0'; ++text) put(*text);
     }
+    // The grid as drawn: the lines shown below the cursor's row over it.
+    void compose(char (&out)[kRows][kColumns]) const {
+        std::memcpy(out, cells, sizeof out);
+        for (std::size_t i = 0; i < below.size(); ++i) {
+            const std::size_t r = std::size_t(row) + 2 + i;
+            if (r >= std::size_t(kRows)) break;
+            std::memset(out[r], ' ', sizeof out[r]);
+            std::memcpy(out[r], below[i].data(), below[i].size());
+        }
+    }
     // Waits for one typed character; -1 once released. Caller holds the mutex.
     int take(std::unique_lock<std::mutex>& held) {
         typed.wait(held, [&] { return released || !input.empty(); });
@@ -112,7 +123,27 @@ void clear() {
     c.changed();
 }
 
-bool readLine(char* buffer, int size) {
+void showBelow(const std::vector<std::string>& lines) {
+    std::vector<std::string> shown;
+    for (const std::string& line : lines) {
+        if (shown.size() == std::size_t(kRows)) break;
+        std::string row = line.substr(0, std::size_t(kColumns));
+        for (char& ch : row) {
+            const auto byte = static_cast<unsigned char>(ch);
+            if (byte < ' ' || byte >= 0x7F) ch = '?';
+        }
+        shown.push_back(std::move(row));
+    }
+    Console& c = console();
+    std::lock_guard<std::mutex> guard(c.mutex);
+    if (c.below == shown) return;
+    c.below = std::move(shown);
+    c.changed();
+}
+
+bool readLine(char* buffer, int size) { return readLine(buffer, size, {}); }
+
+bool readLine(char* buffer, int size, const std::function<std::string()>& onTab) {
     Console& c = console();
     std::unique_lock<std::mutex> held(c.mutex);
     std::string line;
@@ -136,6 +167,15 @@ bool readLine(char* buffer, int size) {
                 line.pop_back();
                 c.erase();
             }
+            continue;
+        }
+        if (typed == '\t' && onTab) {
+            std::string fill = onTab();
+            std::erase_if(fill, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
+            if (fill.empty()) continue;
+            for (; !line.empty(); line.pop_back()) c.erase();
+            line = fill.substr(0, kMaxLineLength);
+            c.put(line.c_str());
             continue;
         }
         // Escape and the other control characters do not belong in a line.
@@ -202,7 +242,7 @@ Overlay overlay() {
     Overlay taken;
     taken.version = c.version;
     taken.released = c.released;
-    std::memcpy(taken.cells, c.cells, sizeof taken.cells);
+    c.compose(taken.cells);
     taken.caret = c.lineReadWaiting;
     taken.caretRow = c.row;
     taken.caretColumn = c.column;
@@ -253,12 +293,16 @@ void drawOverlay(TxImage& frame, const Overlay& c) {
 
 std::string text() {
     Console& c = console();
-    std::lock_guard<std::mutex> guard(c.mutex);
+    char cells[kRows][kColumns];
+    {
+        std::lock_guard<std::mutex> guard(c.mutex);
+        c.compose(cells);
+    }
     std::string all;
     for (int r = 0; r < kRows; ++r) {
         int end = kColumns;
-        while (end > 0 && c.cells[r][end - 1] == ' ') --end;
-        all.append(c.cells[r], std::size_t(end));
+        while (end > 0 && cells[r][end - 1] == ' ') --end;
+        all.append(cells[r], std::size_t(end));
         if (r + 1 < kRows) all.push_back('\n');
     }
     return all;

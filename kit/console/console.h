@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/raster/image.h"
 
@@ -21,17 +23,28 @@ constexpr COLORREF kTextColor = 0xC0C0C0;
 void write(const char* text);
 // Blank grid, cursor at the top-left (what "cls" does).
 void clear();
+// Lines shown below the cursor's row, with one blank row between, over whatever the grid holds
+// there, and moving with the cursor's row; rows past the 25th are not shown. They are no part
+// of the grid: writes, scrolling and clear() leave them, and only the next call changes them
+// (an empty list takes them away). Bytes outside printable ASCII show as '?'; each line is cut
+// at 80 columns, and at most 25 lines are kept.
+void showBelow(const std::vector<std::string>& lines);
 
 // One line typed into the window, echoed as it is typed; Backspace takes back the last
 // character. Stores at most size - 1 characters and a terminating zero; the rest of the line
 // and its end are read and dropped. Returns false with an empty buffer when input has ended
 // (the console was released). A null buffer or a size below 1 reads and drops the line.
 bool readLine(char* buffer, int size);
+// The same, with Tab ('\t') asking `onTab` for a line to put in place of the one typed so far
+// (echoed as if typed; an empty answer leaves the line as it is). `onTab` runs with the
+// console's lock held: it must be quick and must not call back into the console. Without it,
+// Tab is no part of a line, as the other control characters.
+bool readLine(char* buffer, int size, const std::function<std::string()>& onTab);
 // One typed character (0..255), no echo; waits. -1 when input has ended.
 int readChar();
 // Drops every character typed so far and not yet read.
 void discardInput();
-// The window thread: one typed character ('\n' Return, '\b' Backspace, 27 Escape).
+// The window thread: one typed character ('\n' Return, '\b' Backspace, '\t' Tab, 27 Escape).
 void pushInput(char c);
 
 // Calls `listener` after every change to what the console draws (null: none), with the
@@ -41,7 +54,8 @@ void onChange(void (*listener)());
 // Detaches: input ends (waiting reads return), writes are dropped, nothing is drawn.
 void release();
 
-// What the console draws over a frame, taken at one moment.
+// What the console draws over a frame, taken at one moment (the lines shown below the cursor
+// among the cells).
 struct Overlay {
     // Changes whenever what the console draws may have changed (see version()).
     std::uint64_t version = 0;
@@ -65,7 +79,8 @@ void drawOverlay(TxImage& frame, const Overlay& overlay);
 // The same with the console as it is now.
 void drawOverlay(TxImage& frame);
 
-// The 25 rows, trailing spaces removed, joined by '\n'.
+// The 25 rows as drawn (the lines shown below the cursor among them), trailing spaces removed,
+// joined by '\n'.
 std::string text();
 
 }  // namespace kitconsole

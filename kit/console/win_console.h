@@ -2,6 +2,10 @@
 // in the canvas window and its input is what is typed there.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/win_types.h"
 
 constexpr int SW_HIDE = 0;
@@ -21,6 +25,11 @@ void consoleWrite(const char* text);
 // characters and the terminating zero; the rest of the line and its end are read and dropped.
 // Returns false with an empty buffer when input has ended (the console was freed).
 bool consoleReadLine(char* buffer, int size);
+// The same, Tab putting `onTab`'s answer in place of what was typed (kitconsole::readLine).
+bool consoleReadLine(char* buffer, int size, const std::function<std::string()>& onTab);
+// Lines shown below the line being typed, apart from the console's text (kitconsole::showBelow);
+// an empty list takes them away.
+void consoleShowBelow(const std::vector<std::string>& lines);
 // Blanks the console and puts the cursor top-left (what "cls" does; no command is run).
 void consoleClear();
 // One typed character without echo; waits. -1 when input has ended.

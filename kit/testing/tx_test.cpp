@@ -101,7 +101,7 @@ void setKey(int virtualKey, bool down) {
 }
 
 void typeText(const std::string& text) {
-    // Plain characters travel in text events (at most 31 bytes each); Return and Backspace
+    // Plain characters travel in text events (at most 31 bytes each); Return, Backspace, Tab
     // are key presses, as from a keyboard.
     std::string chunk;
     auto flush = [&] {
@@ -109,10 +109,12 @@ void typeText(const std::string& text) {
         chunk.clear();
     };
     for (const char c : text) {
-        if (c == '\n' || c == '\b' || c == 27) {
+        if (c == '\n' || c == '\b' || c == '\t' || c == 27) {
             flush();
-            const SDL_Keycode key =
-                c == '\n' ? SDLK_RETURN : (c == '\b' ? SDLK_BACKSPACE : SDLK_ESCAPE);
+            const SDL_Keycode key = c == '\n'   ? SDLK_RETURN
+                                    : c == '\b' ? SDLK_BACKSPACE
+                                    : c == '\t' ? SDLK_TAB
+                                                : SDLK_ESCAPE;
             sendKey(key, true);
             sendKey(key, false);
             continue;

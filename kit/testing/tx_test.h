@@ -22,7 +22,7 @@ void setLeftButton(bool down);
 // virtualKey: VK_ESCAPE, VK_LBUTTON, ... as in platform/win_keys.h.
 void setKey(int virtualKey, bool down);
 // Characters typed into the window, as the console's input receives them:
-// '\n' is Return, '\b' is Backspace.
+// '\n' is Return, '\b' Backspace, '\t' Tab.
 void typeText(const std::string& text);
 // As if the user pressed the window's close button.
 void requestClose();

@@ -51,6 +51,8 @@ void typeKey(SDL_Keycode key) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER: kitconsole::pushInput('\n'); break;
         case SDLK_BACKSPACE: kitconsole::pushInput('\b'); break;
+        // Only a line read that asks for it (the address prompt's) takes Tab.
+        case SDLK_TAB: kitconsole::pushInput('\t'); break;
         case SDLK_ESCAPE: kitconsole::pushInput(27); break;
         default: break;
     }

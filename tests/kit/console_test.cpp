@@ -82,6 +82,78 @@ TEST_F(ConsoleTest, SmallBuffersAndAnEmptyLine) {
     EXPECT_EQ(std::string(some), "ab");
 }
 
+// Tab asks the reader's source for a whole line, which replaces what was typed, the echo too;
+// typing and Backspace go on from there.
+TEST_F(ConsoleTest, TabPutsTheAnswerInPlaceOfTheLineAndEditingGoesOn) {
+    consoleWrite("Enter IP: ");
+    std::vector<std::string> answers = {"10.77.0.1", "fe80::1%eth0", "10.77.0.2"};
+    std::size_t asked = 0;
+    const auto onTab = [&]() -> std::string { return answers[asked++ % answers.size()]; };
+    // A line long enough to wrap first: the replacement takes back the second row too.
+    txtest::typeText(std::string(85, 'x') + "\t");
+    char address[108] = {};
+    bool read = false;
+    std::thread reader([&] { read = consoleReadLine(address, int(sizeof address), onTab); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (rows(0, 0) != "Enter IP: 10.77.0.1" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(rows(0, 1), "Enter IP: 10.77.0.1\n");
+    txtest::typeText("\t\t\b7\n");
+    reader.join();
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(address, "10.77.0.7");
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(rows(0, 1), "Enter IP: 10.77.0.7\n");
+}
+
+TEST_F(ConsoleTest, TabIsNoPartOfALineWhenNobodyAnswersIt) {
+    char line[16];
+    txtest::typeText("a\tb\n");
+    ASSERT_TRUE(consoleReadLine(line, int(sizeof line)));
+    EXPECT_STREQ(line, "ab");
+    // An empty answer, or one of control characters only, leaves the line as typed.
+    for (const std::string& answer : {std::string(), std::string("\n\x1b")}) {
+        txtest::typeText("c\td\n");
+        ASSERT_TRUE(consoleReadLine(line, int(sizeof line), [&] { return answer; }));
+        EXPECT_STREQ(line, "cd");
+    }
+}
+
+TEST_F(ConsoleTest, LinesShownBelowFollowTheCursorAndStayApartFromTheText) {
+    consoleShowBelow({});
+    consoleWrite("Enter IP: ");
+    consoleShowBelow({"first", std::string("b\x01\xff\x7f") + "d", std::string(90, 'w')});
+    EXPECT_EQ(rows(0, 4), "Enter IP:\n\nfirst\nb???d\n" + std::string(80, 'w'));
+    // Writing moves them down with the cursor; clearing the text leaves them.
+    consoleWrite("\nsecond row");
+    EXPECT_EQ(rows(1, 3), "second row\n\nfirst");
+    consoleClear();
+    EXPECT_EQ(rows(0, 2), "\n\nfirst");
+    // Near the bottom they are cut at the last row; the grid's own text is where it was.
+    consoleWrite(std::string(21, '\n').c_str());
+    EXPECT_EQ(rows(21, 24), "\n\nfirst\nb???d");
+    consoleShowBelow({});
+    EXPECT_EQ(txtest::consoleText(), std::string(24, '\n'));
+    // Drawn over the frame as the text is: the third row has ink only while a line is shown.
+    auto inkInThirdRow = [] {
+        txRaiseRedrawLock();
+        txReleaseRedrawLock();
+        const std::vector<COLORREF> frame = txtest::presentedFrame();
+        int ink = 0;
+        for (std::size_t y = 48; y < 72; ++y)
+            for (std::size_t x = 0; x < 60; ++x) ink += frame[y * 800 + x] != 0 ? 1 : 0;
+        return ink;
+    };
+    consoleClear();
+    txSetFillColor(0x000000);
+    txClear();
+    EXPECT_EQ(inkInThirdRow(), 0);
+    consoleShowBelow({"found"});
+    EXPECT_GT(inkInThirdRow(), 10);
+    consoleShowBelow({});
+    EXPECT_EQ(inkInThirdRow(), 0);
+}
+
 TEST_F(ConsoleTest, ClearBlanksTheTextAndStartsAtTheTopLeft) {
     consoleWrite("Enter IP: \nsecond row");
     consoleClear();
