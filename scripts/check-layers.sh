@@ -9,6 +9,7 @@
 #    |    kit/            the drawing kit, in rooms (below)
 #    |     |
 #   router/ |              opening the drawing port on the router (UPnP IGD, NAT-PMP, PCP)
+#   discovery/             finding hosts on the local network (DNS-SD: Avahi, Windows' DnsService)
 #    |     |
 #   platform/             Windows names over POSIX: types, sockets, locks, key state
 #
@@ -29,15 +30,16 @@
 # every room; it includes nothing of the kit.
 #
 # Above kit/, angle includes are the C++ standard library only (no extension, no folder): SDL,
-# FreeType, fontconfig and the POSIX headers stay in kit/, router/ and platform/ (router/ for
-# the sockets, miniupnpc and libnatpmp).
+# FreeType, fontconfig and the POSIX headers stay in kit/, router/, discovery/ and platform/
+# (router/ for the sockets, miniupnpc and libnatpmp; discovery/ for Avahi and Windows' DNS).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
   [app]="app link widgets kit platform"
-  [link]="link router kit platform"
+  [link]="link router discovery kit platform"
   [router]="router platform"
+  [discovery]="discovery platform"
   [widgets]="widgets kit platform"
   [kit]="kit platform"
   [platform]="platform"
@@ -97,8 +99,8 @@ for layer in "${!allowed[@]}"; do
         check_kit_include "$file" "$line" "$target"
       fi
     elif [ "$layer" != kit ] && [ "$layer" != platform ] && [ "$layer" != router ] &&
-      [[ $target == */* || $target == *.* ]]; then
-      fail "$file:$line: $layer/ includes <$target>; only kit/, router/ and platform/ include system headers"
+      [ "$layer" != discovery ] && [[ $target == */* || $target == *.* ]]; then
+      fail "$file:$line: $layer/ includes <$target>; only kit/, router/, discovery/ and platform/ include system headers"
     fi
   done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$layer" || true)
 done

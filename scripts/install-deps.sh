@@ -22,6 +22,8 @@ run_packages=(
   libx11-dev
   # Opening the drawing port on the router: UPnP IGD's parsers and NAT-PMP.
   libminiupnpc-dev libnatpmp-dev
+  # Finding hosts on the local network: Avahi's client library (the daemon is the user's own).
+  libavahi-client-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev e2fsprogs
