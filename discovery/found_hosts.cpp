@@ -39,9 +39,9 @@ Address asIpv4(const Address& address) {
 }
 
 bool ipv4Joinable(const std::uint8_t* b, bool local) {
-    if (b[0] == 0) return false;                   // 0.0.0.0/8: "this network"
-    if (b[0] >= 224) return false;                 // multicast, reserved, broadcast
-    if (b[0] == 127) return local;                 // another machine's loopback is its own
+    if (b[0] == 0) return false;    // 0.0.0.0/8: "this network"
+    if (b[0] >= 224) return false;  // multicast, reserved, broadcast
+    if (b[0] == 127) return local;  // another machine's loopback is its own
     return true;
 }
 
@@ -71,7 +71,8 @@ std::string formatAddress(const Address& given) {
                "." + std::to_string(b[3]);
     }
     unsigned groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = unsigned(b[std::size_t(2 * i)]) << 8 | b[std::size_t(2 * i + 1)];
+    for (int i = 0; i < 8; ++i)
+        groups[i] = unsigned(b[std::size_t(2 * i)]) << 8 | b[std::size_t(2 * i + 1)];
     // The longest run of two or more zero groups, the first of equals, becomes "::".
     int bestStart = -1;
     int bestLength = 1;
@@ -120,8 +121,8 @@ std::string printableName(const std::string& raw, std::size_t columns) {
                                  : byte >= 0xE0 && byte <= 0xEF ? 2
                                  : byte >= 0xF0 && byte <= 0xF4 ? 3
                                                                 : 0;
-        for (std::size_t k = 0;
-             k < rest && i + 1 < raw.size() && (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80;
+        for (std::size_t k = 0; k < rest && i + 1 < raw.size() &&
+                                (static_cast<unsigned char>(raw[i + 1]) & 0xC0) == 0x80;
              ++k)
             ++i;
     }
@@ -156,12 +157,12 @@ void FoundHosts::forget(std::vector<Entry>::iterator entry) {
     entries_.erase(entry);
 }
 
-void FoundHosts::seen(const Service& given, Clock::time_point now) {
+void FoundHosts::seen(const Service& given, bool local, Clock::time_point now) {
     Service service{given.name.substr(0, nameBytes), given.where};
     if (find(service) != entries_.end()) return;
     // Past the bound, a service is not kept: a flood pushes out nothing already found.
     if (entries_.size() >= limits_.kept) return;
-    entries_.push_back(Entry{std::move(service), State::Waiting, now, 0, {}});
+    entries_.push_back(Entry{std::move(service), State::Waiting, now, 0, {}, local});
 }
 
 void FoundHosts::gone(const Service& given) {
@@ -174,7 +175,7 @@ void FoundHosts::failed(const Service& given) { gone(given); }
 void FoundHosts::resolved(const Service& given, const Resolution& answer) {
     const auto entry = find(Service{given.name.substr(0, nameBytes), given.where});
     if (entry == entries_.end() || entry->state != State::Resolving) return;
-    if (answer.port != port_ || !joinable(answer.address, answer.local)) {
+    if (answer.port != port_ || !joinable(answer.address, entry->local || answer.local)) {
         forget(entry);
         return;
     }
@@ -218,10 +219,9 @@ std::vector<FoundHosts::Host> FoundHosts::hosts() const {
         if (entry.state != State::Resolved) continue;
         Host& host = byName[entry.service.name];
         if (host.first == nullptr || entry.order < host.first->order) host.first = &entry;
-        const bool betterShown = host.shown == nullptr ||
-                                 (host.shown->address.v6 && !entry.address.v6) ||
-                                 (host.shown->address.v6 == entry.address.v6 &&
-                                  entry.order < host.shown->order);
+        const bool betterShown =
+            host.shown == nullptr || (host.shown->address.v6 && !entry.address.v6) ||
+            (host.shown->address.v6 == entry.address.v6 && entry.order < host.shown->order);
         if (betterShown) host.shown = &entry;
     }
     std::vector<Host> ordered;

@@ -42,14 +42,13 @@ struct Address {
 struct Resolution {
     Address address;
     std::uint16_t port = 0;
-    // The service runs on this machine (so a loopback address is no lie).
-    bool local = false;
+    bool local = false;  // as seen()'s
 };
 
 // How a host shows in the list, and what Tab puts in the prompt.
 struct Listed {
-    std::string name;     // printable ASCII, at most nameColumns characters
-    std::string address;  // digits: IPv4 dotted, IPv6 as RFC 5952 writes it (with "%zone")
+    std::string name;      // printable ASCII, at most nameColumns characters
+    std::string address;   // digits: IPv4 dotted, IPv6 as RFC 5952 writes it (with "%zone")
     std::uint64_t id = 0;  // the host's own while it stays found (never 0)
 };
 
@@ -65,7 +64,8 @@ public:
     explicit FoundHosts(std::uint16_t port) : FoundHosts(port, Limits{}) {}
     FoundHosts(std::uint16_t port, Limits limits);
 
-    void seen(const Service& service, Clock::time_point now = Clock::now());
+    // `local`: the service runs on this machine (so a loopback address is no lie).
+    void seen(const Service& service, bool local = false, Clock::time_point now = Clock::now());
     void gone(const Service& service);
     // An answer for a service that is not being resolved (gone meanwhile, given up) is dropped.
     void resolved(const Service& service, const Resolution& answer);
@@ -104,6 +104,7 @@ private:
         Clock::time_point since;
         std::uint64_t order = 0;  // when resolved, for the listing's order
         Address address;
+        bool local = false;
     };
     std::vector<Entry>::iterator find(const Service& service);
     struct Host {

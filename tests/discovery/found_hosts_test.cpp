@@ -70,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"v6_multicast", v6({0xFF02, 0, 0, 0, 0, 0, 0, 0xFB}), false, false, "ff02::fb"},
         AddressCase{"link_local_without_zone", v6({0xFE80, 0, 0, 0, 0, 0, 0, 1}), false, false,
                     "fe80::1"},
-        AddressCase{"link_local_with_zone", v6({0xFE80, 0, 0, 0, 0, 0, 0, 1}, "eth0"), false,
-                    true, "fe80::1%eth0"},
+        AddressCase{"link_local_with_zone", v6({0xFE80, 0, 0, 0, 0, 0, 0, 1}, "eth0"), false, true,
+                    "fe80::1%eth0"},
         AddressCase{"global", v6({0x2001, 0xDB8, 0x77, 0, 0, 0, 0, 2}), false, true,
                     "2001:db8:77::2"},
         // RFC 5952: the longest run of zeros goes, the first of two equal ones, never a lone one.
@@ -168,16 +168,21 @@ TEST(FoundHosts, ListsHostsInTheOrderResolvedWithTheirIpv4AddressAndTabGoesRound
 TEST(FoundHosts, ListsNoServiceOnAnotherPortOrAtAnAddressNoFriendCouldBeAt) {
     FoundHosts hosts(port);
     const std::vector<Resolution> answers = {
-        {Address::ipv4(10, 77, 0, 9), 80},
-        {Address::ipv4(0, 0, 0, 0), port},
-        {Address::ipv4(224, 0, 0, 251), port},
-        {Address::ipv4(127, 0, 0, 1), port},
+        {Address::ipv4(10, 77, 0, 9), 80},         {Address::ipv4(0, 0, 0, 0), port},
+        {Address::ipv4(224, 0, 0, 251), port},     {Address::ipv4(127, 0, 0, 1), port},
         {v6({0xFE80, 0, 0, 0, 0, 0, 0, 1}), port},
     };
     for (std::size_t i = 0; i < answers.size(); ++i) hosts.seen({"s" + std::to_string(i), 0});
     resolveAll(hosts, [&](const Service& s) { return answers[std::stoul(s.name.substr(1))]; });
     EXPECT_TRUE(hosts.listed().empty());
     EXPECT_EQ(hosts.kept(), 0u) << "refused answers are forgotten, not kept";
+
+    // A loopback address is this machine's own only for a service it runs itself.
+    hosts.seen({"here", 0}, true);
+    resolveAll(hosts, [](const Service&) { return Resolution{Address::ipv4(127, 0, 0, 1), port}; });
+    ASSERT_EQ(hosts.listed().size(), 1u);
+    EXPECT_EQ(hosts.listed()[0].address, "127.0.0.1");
+    hosts.clear();
 
     // An answer nobody asked for, or one for a service gone meanwhile, changes nothing.
     hosts.resolved({"never seen", 0}, {Address::ipv4(10, 77, 0, 1), port});
@@ -193,17 +198,16 @@ TEST(FoundHosts, AFloodOfServicesStaysWithinItsBoundsAndNothingFoundIsPushedOut)
     FoundHosts::Limits limits;
     FoundHosts hosts(port, limits);
     const auto start = discovery::Clock::now();
-    hosts.seen({"Quillo on the real one", 0}, start);
+    hosts.seen({"Quillo on the real one", 0}, false, start);
     resolveAll(hosts, [](const Service&) { return Resolution{Address::ipv4(10, 77, 0, 1), port}; });
     for (int i = 0; i < 5000; ++i) {
         const std::string name = std::to_string(i) + std::string(1000, char(0x80 + i % 64));
-        hosts.seen({name, i % 3}, start);
+        hosts.seen({name, i % 3}, false, start);
     }
     EXPECT_EQ(hosts.kept(), limits.kept);
     FoundHosts::Work work = hosts.work(start);
     EXPECT_EQ(work.start.size(), limits.resolving);
-    for (const Service& service : work.start)
-        EXPECT_LE(service.name.size(), FoundHosts::nameBytes);
+    for (const Service& service : work.start) EXPECT_LE(service.name.size(), FoundHosts::nameBytes);
     // No more are started while those are under way; once they take too long they are given up
     // and the next ones start.
     EXPECT_TRUE(hosts.work(start).start.empty());
@@ -229,7 +233,7 @@ TEST(FoundHosts, FlappingAnnouncementsLeaveNothingBehind) {
     const auto now = discovery::Clock::now();
     for (int round = 0; round < 20000; ++round) {
         const Service service{"flap " + std::to_string(round % 50), round % 2};
-        hosts.seen(service, now);
+        hosts.seen(service, false, now);
         if (round % 3 == 0) {
             resolveAll(hosts, [](const Service&) {
                 return Resolution{Address::ipv4(10, 77, 0, 2), port};
