@@ -13,10 +13,16 @@
 #include "kit/files/data_files.h"
 #include "kit/tx.h"
 #include "link/connection_setup.h"
+#include "link/nearby_hosts.h"
 
 void promptForAddress(char (&address)[108]) {
     consoleWrite("Enter IP: ");
-    if (!consoleReadLine(address, int(sizeof address))) address[0] = '\0';
+    {
+        // The hosts found on this network are listed below the line; Tab fills one in.
+        NearbyHosts nearby;
+        if (!consoleReadLine(address, int(sizeof address), [&] { return nearby.nextAddress(); }))
+            address[0] = '\0';
+    }
     consoleClear();
 }
 

@@ -12,7 +12,9 @@ int runProgram();
 
 // The join path's prompt: writes "Enter IP: " to the console, reads one line into `address`
 // (at most 107 characters and the terminating zero; the rest of the line and its end are read
-// and dropped; not validated), then wipes the console. When input has ended before a line was
+// and dropped; not validated), then wipes the console. While it waits, the hosts found on this
+// network are listed below the line, and Tab puts the next one's address in place of what was
+// typed (link/nearby_hosts.h). When input has ended before a line was
 // read the address is empty, which the join's connect then refuses.
 void promptForAddress(char (&address)[108]);
 

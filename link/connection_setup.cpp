@@ -10,6 +10,7 @@
 #include "kit/console/end_signal.h"
 #include "kit/tx.h"
 #include "link/drawing_port.h"
+#include "link/nearby_hosts.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
@@ -261,7 +262,12 @@ SOCKET ConnectionSetup::host() {
     showWaitingText();
     // Only now: nothing is mapped unless this machine holds the port.
     askRouter();
-    const SOCKET linked = waitForPeer(listening);
+    SOCKET linked;
+    {
+        // Friends on this network find the host in their prompt's list for as long as it waits.
+        const HostAnnouncement announced;
+        linked = waitForPeer(listening);
+    }
     if (linked == INVALID_SOCKET) {
         ConnectionSetup::removeRouterMapping();
         WSACleanup();
