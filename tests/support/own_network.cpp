@@ -21,6 +21,9 @@ bool saidToBeOwn() {
     return own != nullptr && std::strcmp(own, "1") == 0;
 }
 
+// Where no system bus is.
+[[maybe_unused]] constexpr char noSystemBus[] = "unix:path=/nonexistent/quillo-tests-bus";
+
 std::string& whyNot() {
     static std::string text = saidToBeOwn() ? "" : "this program's main makes none";
     return text;
@@ -72,6 +75,9 @@ std::string bringLoopbackUp() {
 void enterOwnNetwork() {
     if (saidToBeOwn()) {
         whyNot().clear();
+#ifndef _WIN32
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", noSystemBus, 0);
+#endif
         return;
     }
 #ifdef _WIN32
@@ -83,6 +89,10 @@ void enterOwnNetwork() {
     if (problem.empty()) problem = bringLoopbackUp();
     whyNot() = problem;
     if (problem.empty()) setenv("QUILLO_OWN_NETWORK", "1", 1);
+    // A host here would otherwise be announced by the machine's own avahi-daemon, reached over
+    // the file system's system bus, on the machine's own network. The tests that want DNS-SD
+    // give their copies a bus of their own (tests/e2e/avahi_lan.sh).
+    if (problem.empty()) setenv("DBUS_SYSTEM_BUS_ADDRESS", noSystemBus, 1);
 #endif
 }
 

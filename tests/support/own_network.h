@@ -13,6 +13,8 @@ namespace testsupport {
 // the user keeps its ids. A process whose environment holds QUILLO_OWN_NETWORK=1 is in one
 // already and makes none: the test programs set it for their children (a death test's child
 // must stay beside its parent), and scripts/test-windows.sh for the runs it starts in its own.
+// The system bus is pointed nowhere (DBUS_SYSTEM_BUS_ADDRESS), so that no DNS-SD daemon of the
+// machine announces what the tests host.
 void enterOwnNetwork();
 
 // Why this process has no network namespace of its own; empty when it has one.
