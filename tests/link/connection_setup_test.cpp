@@ -9,8 +9,10 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -387,6 +389,38 @@ TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
     // Here, none of the listed addresses is a loopback one.
     for (const std::string& address : ipv4InterfaceAddresses())
         EXPECT_NE(address.rfind("127.", 0), 0u);
+#endif
+}
+
+// A veth pair in the case's own namespace, with global, unique local and link-local IPv6
+// addresses: only those that reach past the link are listed, each once, and no more than the
+// bound however many there are.
+TEST(HostWaitLines, TheGlobalIpv6AddressesAreListedAndBounded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a network namespace of the test's own, which Windows has not";
+#else
+    SKIP_WITHOUT_OWN_NETWORK();
+    if (geteuid() != 0) GTEST_SKIP() << "making interfaces needs root";
+    auto ip = [](const std::string& arguments) {
+        return std::system(("ip " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    ASSERT_TRUE(ip("link add qv6a type veth peer name qv6b")) << "no veth here?";
+    ASSERT_TRUE(ip("address add 2001:db8::1/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add fd00:77::1/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add fe80::77/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add 192.168.77.2/24 dev qv6a"));
+    ASSERT_TRUE(ip("link set qv6a up") && ip("link set qv6b up"));
+    std::vector<std::string> listed = ipv6InterfaceAddresses();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"2001:db8::1", "fd00:77::1"}));
+    EXPECT_EQ(ipv4InterfaceAddresses(), std::vector<std::string>{"192.168.77.2"});
+    // An interface that is down lists nothing.
+    ASSERT_TRUE(ip("address add 2001:db8:1::1/64 dev qv6b nodad") && ip("link set qv6b down"));
+    EXPECT_EQ(ipv6InterfaceAddresses().size(), 2u);
+    for (int i = 2; i < 14; ++i)
+        ASSERT_TRUE(ip("address add 2001:db8::" + std::to_string(i) + "/64 dev qv6a nodad"));
+    EXPECT_EQ(ipv6InterfaceAddresses().size(), maxIpv6InterfaceAddresses);
+    ip("link del qv6a");
 #endif
 }
 
