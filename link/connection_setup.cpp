@@ -10,6 +10,8 @@
 #include "kit/console/end_signal.h"
 #include "kit/tx.h"
 #include "link/drawing_port.h"
+#include "link/typed_address.h"
+#include "platform/address_lookup.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
@@ -41,14 +43,19 @@ void askRouter() {
 
 // A failed set-up step: the box with the step's number, a line in plain words below it, then
 // the end of the program.
-[[noreturn]] void failStep(const char* format, int status) {
-    const int error = WSAGetLastError();
+[[noreturn]] void failStepWith(const char* format, int status, int error, const char* line) {
     ConnectionSetup::removeRouterMapping();
     char first[64];
     std::snprintf(first, sizeof first, format, error);
-    const std::string text = std::string(first) + "\n" + ConnectionSetup::errorExplanation(error);
+    const std::string text = std::string(first) + "\n" + line;
     MessageBoxA(txWindow(), text.c_str(), "Error", MB_ICONERROR | MB_OK);
     std::exit(status);
+}
+
+// The same for the step's last Windows Sockets error.
+[[noreturn]] void failStep(const char* format, int status) {
+    const int error = WSAGetLastError();
+    failStepWith(format, status, error, ConnectionSetup::errorExplanation(error));
 }
 
 void startSockets() {
@@ -194,13 +201,13 @@ SOCKET waitForPeer(SOCKET listening) {
 // --- Join -------------------------------------------------------------------------------------
 
 // Connects within timeoutMs. False with the error number set for WSAGetLastError.
-bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
-    const auto* target = reinterpret_cast<const sockaddr*>(&address);
-    if (!fitsSelect(socket)) return connect(socket, target, sizeof address) != SOCKET_ERROR;
+bool connectWithin(SOCKET socket, const SocketAddress& address, int timeoutMs) {
+    const sockaddr* target = address.get();
+    if (!fitsSelect(socket)) return connect(socket, target, address.size) != SOCKET_ERROR;
 
     setBlocking(socket, false);
     int error = 0;
-    if (connect(socket, target, sizeof address) == SOCKET_ERROR) {
+    if (connect(socket, target, address.size) == SOCKET_ERROR) {
         error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
             const auto deadline =
@@ -280,15 +287,87 @@ SOCKET ConnectionSetup::join(const char* address) { return join(address, connect
 
 SOCKET ConnectionSetup::join(const char* address, int timeoutMs) {
     startSockets();
-    const SOCKET linked = makeSocket();
-    const sockaddr_in peer = drawingPortAddress(inet_addr(address != nullptr ? address : ""));
-    if (!connectWithin(linked, peer, timeoutMs)) failStep("Connect error #%d!", 3);
+    const auto start = std::chrono::steady_clock::now();
+    const TypedAddress typed = readTypedAddress(address != nullptr ? address : "", DrawingPort);
+    std::vector<SocketAddress> peers;
+    switch (typed.kind) {
+        case TypedAddress::Kind::Ipv4:
+        case TypedAddress::Kind::Ipv6: peers.push_back(typed.address); break;
+        case TypedAddress::Kind::Name: {
+            const NameLookup lookup =
+                lookUpName(typed.name, DrawingPort, std::chrono::milliseconds(timeoutMs));
+            if (lookup.outcome == NameLookup::Outcome::NoAnswer) {
+                failStepWith("Connect error #%d!", 3, WSAETIMEDOUT, errorExplanation(WSAETIMEDOUT));
+            }
+            if (lookup.outcome == NameLookup::Outcome::NotFound) {
+                failStepWith("Connect error #%d!", 3, WSAENETUNREACH, noSuchMachine);
+            }
+            peers = lookup.addresses;
+            break;
+        }
+        case TypedAddress::Kind::None:
+            failStepWith("Connect error #%d!", 3, WSAENETUNREACH, typed.why);
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const Attempt attempt = connectInTurn(peers, timeoutMs - int(spent.count()));
+    if (attempt.noSocket) {
+        failStepWith("Socket create error #%d!", 2, attempt.error, errorExplanation(attempt.error));
+    }
+    if (attempt.socket == INVALID_SOCKET) {
+        // A typed IPv4 address keeps the lines it always had.
+        failStepWith("Connect error #%d!", 3, attempt.error,
+                     typed.kind == TypedAddress::Kind::Ipv4 ? errorExplanation(attempt.error)
+                                                            : joinErrorExplanation(attempt.error));
+    }
+    const SOCKET linked = attempt.socket;
     sendAtOnce(linked);
 
     txSetFillColor(0x000000);
     txClear();
     txSelectFont("Papyrus", 22, 0, 0, false, false, false);
     return linked;
+}
+
+ConnectionSetup::Attempt ConnectionSetup::connectInTurn(const std::vector<SocketAddress>& addresses,
+                                                        int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Attempt attempt;
+    int socketError = 0;
+    int firstFailure = 0;
+    bool refused = false;
+    bool timedOut = false;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const SOCKET socket = ::socket(addresses[i].family(), SOCK_STREAM, 0);
+        if (socket == INVALID_SOCKET) {
+            // No IPv6 on this machine, say: the next address may still be reached.
+            if (socketError == 0) socketError = WSAGetLastError();
+            continue;
+        }
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const long long share = left > 0 ? left / static_cast<long long>(addresses.size() - i) : 0;
+        if (connectWithin(socket, addresses[i], int(share))) {
+            attempt.socket = socket;
+            return attempt;
+        }
+        const int error = WSAGetLastError();
+        closesocket(socket);
+        refused = refused || error == WSAECONNREFUSED;
+        timedOut = timedOut || error == WSAETIMEDOUT;
+        if (firstFailure == 0) firstFailure = error;
+    }
+    if (firstFailure == 0 && socketError != 0) {
+        attempt.noSocket = true;
+        attempt.error = socketError;
+    } else {
+        attempt.error = refused    ? WSAECONNREFUSED
+                        : timedOut ? WSAETIMEDOUT
+                                   : (firstFailure != 0 ? firstFailure : WSAETIMEDOUT);
+    }
+    WSASetLastError(attempt.error);
+    return attempt;
 }
 
 void ConnectionSetup::linkEnded() {
@@ -366,4 +445,10 @@ const char* ConnectionSetup::errorExplanation(int error) {
         case WSAEADDRNOTAVAIL: return "That is not an IPv4 address.";
         default: return "The network did not allow it.";
     }
+}
+
+const char* ConnectionSetup::joinErrorExplanation(int error) {
+    if (error == WSAENETUNREACH || error == WSAEADDRNOTAVAIL || error == WSAEHOSTUNREACH)
+        return "This machine has no route to that address.";
+    return errorExplanation(error);
 }

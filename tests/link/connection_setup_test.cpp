@@ -24,11 +24,14 @@
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"
+#include "link/typed_address.h"
+#include "platform/address_lookup.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/loopback_sockets.h"
 #include "support/own_network.h"
+#include "support/silent_name_server.h"
 
 // Death tests on Windows know only gtest's simple expressions.
 #if GTEST_USES_SIMPLE_RE
@@ -178,6 +181,74 @@ TEST_F(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError
             << "'" << address << "'";
     }
 }
+
+// What is no address fails at once, with its own line, and never waits for a connection.
+TEST_F(ConnectionSetupDeathTest, ATextThatIsNoAddressSaysWhyAtOnce) {
+    struct Case {
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"", "That is not an address or a machine name\\."},
+        {"1.2.3", "That is not an IPv4 address\\."},
+        {"010.1.1.1", "That is not an IPv4 address\\."},
+        {"3232255489", "That is not an IPv4 address\\."},
+        {"host name", "That is not an address or a machine name\\."},
+        {"2001:db8:::1", "That is not an address or a machine name\\."},
+        {"fe80::1", "A link-local address needs its interface after %, as in fe80::1%eth0\\."},
+        {"fe80::1%nosuchif0", "This machine has no network interface of that name\\."},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        EXPECT_EXIT(ConnectionSetup::join(c.typed), testing::ExitedWithCode(3),
+                    std::string("Error: Connect error #10051!\n") + c.line)
+            << "'" << c.typed << "'";
+        EXPECT_LT(msSince(start), 3000) << c.typed;
+    }
+}
+
+TEST_F(ConnectionSetupDeathTest, ANameWithNoAddressSaysNoMachineHasItWithoutTheWait) {
+    const auto start = Clock::now();
+    EXPECT_EXIT(ConnectionSetup::join("no-such-machine.invalid"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nNo machine of that name was found\\.");
+    EXPECT_LT(msSince(start), 5000);
+}
+
+TEST_F(ConnectionSetupDeathTest, AnIpv6AddressWhereNobodyHostsIsRefusedAtOnce) {
+    for (const char* typed : {"::1", "[::1]"}) {
+        const auto start = Clock::now();
+        EXPECT_EXIT(ConnectionSetup::join(typed), testing::ExitedWithCode(3),
+                    "Error: Connect error #10061!\nNobody is hosting at that address\\.")
+            << typed;
+        EXPECT_LT(msSince(start), 5000);
+    }
+}
+
+// This namespace has loopback alone: no route to any other network.
+TEST_F(ConnectionSetupDeathTest, AnAddressWithNoRouteToItSaysSo) {
+    EXPECT_EXIT(ConnectionSetup::join("2001:db8::9"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nThis machine has no route to that address\\.");
+    // A dotted IPv4 address keeps the line it always had.
+    EXPECT_EXIT(ConnectionSetup::join("192.0.2.1"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nThat is not an IPv4 address\\.");
+}
+
+#ifndef _WIN32
+// The name server never answers: the look-up is part of the attempt's time, not added to it.
+TEST_F(ConnectionSetupDeathTest, ANameServerThatNeverAnswersEndsWithTheTimeOutError) {
+    if (geteuid() != 0) GTEST_SKIP() << "binding a resolv.conf of its own needs root";
+    const auto start = Clock::now();
+    EXPECT_EXIT(
+        {
+            if (*testsupport::askASilentNameServer() != '\0') std::exit(20);
+            ConnectionSetup::join("quillo-friend.example", 1500);
+        },
+        testing::ExitedWithCode(3),
+        "Error: Connect error #10060!\nNothing answered within 21 seconds\\.");
+    const long long waited = msSince(start);
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 4000);
+}
+#endif
 
 // A listener whose accept queue is full drops new connection requests unanswered.
 class UnansweredHost : public DrawingPortTest {
@@ -538,6 +609,150 @@ TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
     EXPECT_TRUE(sendsAtOnce(joined));
     closesocket(accepted);
     ConnectionSetup::finish(joined);
+}
+
+// --- A name's addresses, in turn ------------------------------------------------------------
+
+SocketAddress at(const char* typed) { return readTypedAddress(typed, DrawingPort).address; }
+
+// A listener on the drawing port at one address: answering, or silent (its accept queue taken
+// by one connection, so that every other request goes unanswered).
+class Listener {
+public:
+    Listener(const char* address, bool answers) {
+        const SocketAddress where = at(address);
+        socket_ = socket(where.family(), SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (where.family() == AF_INET6)
+            setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (bind(socket_, where.get(), where.size) != 0 || listen(socket_, answers ? 4 : 0) != 0) {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+            return;
+        }
+        if (!answers) {
+            filler_ = socket(where.family(), SOCK_STREAM, 0);
+            if (connect(filler_, where.get(), where.size) != 0) {
+                closesocket(socket_);
+                socket_ = INVALID_SOCKET;
+            }
+        }
+    }
+    ~Listener() {
+        if (filler_ != INVALID_SOCKET) closesocket(filler_);
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    bool ok() const { return socket_ != INVALID_SOCKET; }
+    // Whether a connection waits to be taken, at most `ms` later.
+    bool knockedWithin(int ms) const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval timeout{ms / 1000, (ms % 1000) * 1000};
+        return select(socket_ + 1, &readable, nullptr, nullptr, &timeout) > 0;
+    }
+
+private:
+    SOCKET socket_ = INVALID_SOCKET;
+    SOCKET filler_ = INVALID_SOCKET;
+};
+
+std::string peerOf(SOCKET s) {
+    SocketAddress peer;
+    peer.size = sizeof peer.storage;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&peer.storage), &peer.size) != 0) return "?";
+    return describe(peer);
+}
+
+class ConnectInTurn : public DrawingPortTest {
+protected:
+    testnet::SocketsStarted started;
+};
+
+// Refused ones (nobody at 127.0.0.2 or ::1) give way to the next at once; the first that
+// answers is linked, and none after it is asked.
+TEST_F(ConnectInTurn, TheFirstThatAnswersIsLinkedAndNoneAfterItIsAsked) {
+    const Listener third("127.0.0.3", true);
+    const Listener fourth("127.0.0.4", true);
+    ASSERT_TRUE(third.ok() && fourth.ok());
+    const auto start = Clock::now();
+    const ConnectionSetup::Attempt attempt = ConnectionSetup::connectInTurn(
+        {at("127.0.0.2"), at("::1"), at("127.0.0.3"), at("127.0.0.4")}, 5000);
+    ASSERT_NE(attempt.socket, INVALID_SOCKET) << attempt.error;
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(peerOf(attempt.socket), "127.0.0.3:46697");
+    EXPECT_TRUE(third.knockedWithin(1000));
+    EXPECT_FALSE(fourth.knockedWithin(300));
+    closesocket(attempt.socket);
+}
+
+// One that never answers is given its share of the bound, not the whole: the next still links.
+TEST_F(ConnectInTurn, OneThatNeverAnswersLeavesTimeForTheNext) {
+    const Listener silent("::1", false);
+    const Listener answering("127.0.0.1", true);
+    ASSERT_TRUE(silent.ok() && answering.ok());
+    const auto start = Clock::now();
+    const ConnectionSetup::Attempt attempt =
+        ConnectionSetup::connectInTurn({at("::1"), at("127.0.0.1")}, 2000);
+    const long long took = msSince(start);
+    ASSERT_NE(attempt.socket, INVALID_SOCKET) << attempt.error;
+    EXPECT_EQ(peerOf(attempt.socket), "127.0.0.1:46697");
+    EXPECT_GE(took, 900);  // the silent one was asked first, for half the time
+    EXPECT_LT(took, 2000);
+    closesocket(attempt.socket);
+}
+
+// However many never answer, the whole attempt ends with the bound; a refusal among them is
+// what is said, as the likelier reason.
+TEST_F(ConnectInTurn, AllOfThemTogetherTakeNoLongerThanTheBound) {
+    const Listener a("127.0.0.2", false);
+    const Listener b("127.0.0.3", false);
+    const Listener c("::1", false);
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    struct Case {
+        std::vector<SocketAddress> addresses;
+        int error;
+    } cases[] = {
+        {{at("127.0.0.2"), at("127.0.0.3"), at("::1")}, WSAETIMEDOUT},
+        {{at("127.0.0.2"), at("127.0.0.9"), at("::1")}, WSAECONNREFUSED},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        const ConnectionSetup::Attempt attempt = ConnectionSetup::connectInTurn(c.addresses, 1500);
+        const long long took = msSince(start);
+        EXPECT_EQ(attempt.socket, INVALID_SOCKET);
+        EXPECT_EQ(attempt.error, c.error);
+        EXPECT_FALSE(attempt.noSocket);
+        EXPECT_GE(took, 1400);
+        EXPECT_LT(took, 2500);
+    }
+}
+
+// The joiner by IPv6, bracketed or not, and by a name the hosts file gives (localhost: ::1,
+// where nobody listens, then 127.0.0.1).
+TEST_F(JoinedLink, AnIpv6AddressOrANameLinks) {
+    struct Case {
+        const char* typed;
+        const char* listenAt;
+        const char* peer;
+    } cases[] = {
+        {"::1", "::1", "[::1]:46697"},
+        {"[::1]", "::1", "[::1]:46697"},
+        {"localhost", "127.0.0.1", "127.0.0.1:46697"},
+    };
+    for (const Case& c : cases) {
+        testnet::SocketsStarted started;
+        const Listener listener(c.listenAt, true);
+        ASSERT_TRUE(listener.ok()) << c.listenAt;
+        const SOCKET joined = ConnectionSetup::join(c.typed, 5000);
+        ASSERT_NE(joined, INVALID_SOCKET);
+        EXPECT_EQ(peerOf(joined), c.peer) << c.typed;
+        EXPECT_TRUE(sendsAtOnce(joined));
+        ConnectionSetup::finish(joined);
+    }
 }
 
 // The test plays the host; the side under test joins on its own thread.

@@ -2,8 +2,6 @@
 // a network namespace of its own with only loopback, so no question leaves the machine.
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -14,6 +12,7 @@
 #include "platform/address_lookup.h"
 #include "support/loopback_sockets.h"
 #include "support/own_network.h"
+#include "support/silent_name_server.h"
 
 namespace {
 
@@ -47,27 +46,8 @@ TEST_F(NameLookupTest, ANameNobodyHasIsNotFoundAtOnce) {
 }
 
 #ifndef _WIN32
-// A name server that never answers, named by a resolv.conf of this process's own: a private
-// mount namespace binds it over /etc/resolv.conf. Run in a death test's child, which has one.
 int lookUpWithASilentNameServer() {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr))
-        return 20;
-    char path[] = "/tmp/quillo-resolv-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) return 21;
-    const char text[] = "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
-    const bool written = write(fd, text, sizeof text - 1) == ssize_t(sizeof text - 1);
-    close(fd);
-    const bool bound = written && mount(path, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
-    unlink(path);
-    if (!bound) return 22;
-    // It takes the questions and says nothing.
-    const SOCKET silent = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(53);
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(silent, reinterpret_cast<const sockaddr*>(&at), sizeof at) != 0) return 23;
+    if (*testsupport::askASilentNameServer() != '\0') return 20;
     const auto start = std::chrono::steady_clock::now();
     const NameLookup lookup = lookUpName("quillo-friend.example", 46697, std::chrono::seconds(1));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
