@@ -102,6 +102,55 @@ void setBlocking(SOCKET socket, bool blocking) {
 
 // --- Host -------------------------------------------------------------------------------------
 
+void allowReuse(SOCKET listening) {
+#ifndef _WIN32
+    // An ended link leaves the port in TIME_WAIT for a while; without this the next host could
+    // not bind. POSIX still refuses a port that another socket listens on.
+    const int reuse = 1;
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+#else
+    (void)listening;
+#endif
+}
+
+// An IPv6 socket on the drawing port that takes IPv4 peers too (as ::ffff:a.b.c.d), or
+// nothing where this machine has no IPv6. A port already held is final: the bind error.
+SOCKET listenOnBothFamilies() {
+    const SOCKET listening = socket(AF_INET6, SOCK_STREAM, 0);
+    if (listening == INVALID_SOCKET) return INVALID_SOCKET;
+    // Off by default on Linux, on by default on Windows: said either way.
+    const int v6Only = 0;
+    if (setsockopt(listening, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only) == SOCKET_ERROR) {
+        closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    allowReuse(listening);
+    sockaddr_in6 any{};  // all zeroes: the address ::
+    any.sin6_family = AF_INET6;
+    any.sin6_port = htons(DrawingPort);
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        if (error == WSAEADDRINUSE) failStep("Bind error #%d!", 3);
+        closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    return listening;
+}
+
+// The host's listening socket: both families on one socket, else IPv4 alone.
+SOCKET listenOnDrawingPort() {
+    SOCKET listening = listenOnBothFamilies();
+    if (listening == INVALID_SOCKET) {
+        listening = makeSocket();
+        allowReuse(listening);
+        const sockaddr_in any = drawingPortAddress(htonl(INADDR_ANY));
+        if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR)
+            failStep("Bind error #%d!", 3);
+    }
+    if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
+    return listening;
+}
+
 // Where the router's lines start, below the waiting lines.
 int routerLinesTop = 0;
 constexpr int lineGap = 4;
@@ -183,7 +232,7 @@ SOCKET waitForPeer(SOCKET listening) {
             }
         }
         if (peerKnocks(listening, ConnectionSetup::escapePollMs)) {
-            sockaddr_in peer{};
+            sockaddr_storage peer{};
             socklen_t peerSize = sizeof peer;
             const SOCKET linked = accept(listening, reinterpret_cast<sockaddr*>(&peer), &peerSize);
             if (linked != INVALID_SOCKET) {
@@ -252,18 +301,7 @@ bool connectWithin(SOCKET socket, const SocketAddress& address, int timeoutMs) {
 
 SOCKET ConnectionSetup::host() {
     startSockets();
-    const SOCKET listening = makeSocket();
-#ifndef _WIN32
-    // An ended link leaves the port in TIME_WAIT for a while; without this the next host could
-    // not bind. POSIX still refuses a port that another socket listens on.
-    const int reuse = 1;
-    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-#endif
-    const sockaddr_in any = drawingPortAddress(htonl(INADDR_ANY));
-    if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
-        failStep("Bind error #%d!", 3);
-    }
-    if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
+    const SOCKET listening = listenOnDrawingPort();
 
     showWaitingText();
     // Only now: nothing is mapped unless this machine holds the port.

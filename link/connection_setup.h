@@ -14,7 +14,8 @@
 #include "router/port_mapping.h"
 
 struct ConnectionSetup {
-    // Listens on any local IPv4 address, shows "Waiting for connections..." centred on the
+    // Listens on every local address, IPv6 and IPv4 on one socket (IPv4 alone where the
+    // machine has no IPv6), shows "Waiting for connections..." centred on the
     // canvas with waitingLines below it (not cleared, lock not raised) and waits for one
     // peer. Once it listens, the router is asked in the background to open the port
     // (router/port_mapping.h); routerLines, below the others, say how that goes and are

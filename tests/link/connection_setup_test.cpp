@@ -4,9 +4,15 @@
 // child's output is matched against.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 #endif
 
 #include <algorithm>
@@ -14,6 +20,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "support/pictures_sandbox.h"
@@ -138,6 +146,53 @@ int exactPixelsOf(COLORREF color) {
 // holds (the port) must not be taken again there.
 bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
+SocketAddress at(const char* typed) { return readTypedAddress(typed, DrawingPort).address; }
+
+// A listener on the drawing port at one address: answering, or silent (its accept queue taken
+// by one connection, so that every other request goes unanswered).
+class Listener {
+public:
+    Listener(const char* address, bool answers) {
+        const SocketAddress where = at(address);
+        socket_ = socket(where.family(), SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (where.family() == AF_INET6)
+            setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (bind(socket_, where.get(), where.size) != 0 || listen(socket_, answers ? 4 : 0) != 0) {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+            return;
+        }
+        if (!answers) {
+            filler_ = socket(where.family(), SOCK_STREAM, 0);
+            if (connect(filler_, where.get(), where.size) != 0) {
+                closesocket(socket_);
+                socket_ = INVALID_SOCKET;
+            }
+        }
+    }
+    ~Listener() {
+        if (filler_ != INVALID_SOCKET) closesocket(filler_);
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    bool ok() const { return socket_ != INVALID_SOCKET; }
+    // Whether a connection waits to be taken, at most `ms` later.
+    bool knockedWithin(int ms) const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval timeout{ms / 1000, (ms % 1000) * 1000};
+        return select(socket_ + 1, &readable, nullptr, nullptr, &timeout) > 0;
+    }
+
+private:
+    SOCKET socket_ = INVALID_SOCKET;
+    SOCKET filler_ = INVALID_SOCKET;
+};
+
 class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -165,6 +220,22 @@ TEST_F(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
     EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3),
                 "Error: Bind error #10048!\nAnother program is using port 46697\\.");
     if (holder != INVALID_SOCKET) closesocket(holder);
+}
+
+// The host's one socket takes both families, so a holder of either keeps it out: one on
+// 127.0.0.1 alone too (an IPv6-only socket would bind beside it and leave IPv4 peers out).
+TEST_F(ConnectionSetupDeathTest, AnIpv6OrIpv4HolderOfThePortGivesTheBindError) {
+    testnet::SocketsStarted started;
+    for (const char* heldAt : {"::", "::1", "127.0.0.1"}) {
+        std::optional<Listener> holder;
+        if (!inDeathTestChild()) {
+            holder.emplace(heldAt, true);
+            ASSERT_TRUE(holder->ok()) << heldAt;
+        }
+        EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3),
+                    "Error: Bind error #10048!\nAnother program is using port 46697\\.")
+            << heldAt;
+    }
 }
 
 TEST_F(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
@@ -584,6 +655,76 @@ bool sendsAtOnce(SOCKET s) {
     return getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
 }
 
+SOCKET connectWhenListening(const char* typed) {
+    const SocketAddress where = at(typed);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const SOCKET s = socket(where.family(), SOCK_STREAM, 0);
+        if (connect(s, where.get(), where.size) == 0) return s;
+        closesocket(s);
+        std::this_thread::sleep_for(10ms);
+    }
+    return INVALID_SOCKET;
+}
+
+int familyOf(SOCKET s) {
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return -1;
+    return local.ss_family;
+}
+
+// One IPv6 socket takes peers of both families (an IPv4 one as ::ffff:127.0.0.1).
+TEST_F(HostedLink, PeersOfEitherFamilyAreTakenOnTheOneSocket) {
+    for (const char* peerAt : {"::1", "127.0.0.1"}) {
+        SOCKET hosted = INVALID_SOCKET;
+        std::thread hosting([&] { hosted = ConnectionSetup::host(); });
+        const SOCKET peer = connectWhenListening(peerAt);
+        hosting.join();
+        ASSERT_NE(peer, INVALID_SOCKET) << peerAt;
+        ASSERT_NE(hosted, INVALID_SOCKET) << peerAt;
+        EXPECT_EQ(familyOf(hosted), AF_INET6) << peerAt;
+        EXPECT_TRUE(sendsAtOnce(hosted));
+        closesocket(peer);
+        ConnectionSetup::finish(hosted);
+    }
+}
+
+#ifndef _WIN32
+// From here on socket(AF_INET6, ...) fails with EAFNOSUPPORT, as on a kernel without IPv6: a
+// seccomp filter on this thread and those it starts.
+bool withoutIpv6() {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+class HostWithoutIpv6DeathTest : public DrawingPortTest {};
+
+// Where the machine has no IPv6 the host listens on IPv4 alone, and an IPv4 peer links.
+TEST_F(HostWithoutIpv6DeathTest, HostsOnIpv4Alone) {
+    EXPECT_EXIT(
+        {
+            if (!withoutIpv6()) std::exit(20);
+            SOCKET peer = INVALID_SOCKET;
+            std::thread joiner([&] { peer = connectWhenListening("127.0.0.1"); });
+            const SOCKET hosted = ConnectionSetup::host();
+            joiner.join();
+            if (hosted == INVALID_SOCKET || peer == INVALID_SOCKET) std::exit(21);
+            std::fprintf(stderr, "linked over family %d\n", familyOf(hosted));
+            std::exit(familyOf(hosted) == AF_INET ? 0 : 22);
+        },
+        testing::ExitedWithCode(0), "linked over family 2");
+}
+#endif
+
 // Each frame's small message must leave at once, not wait for the previous one's
 // acknowledgement: both ends of the link turn Nagle's algorithm off.
 TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
@@ -612,53 +753,6 @@ TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
 }
 
 // --- A name's addresses, in turn ------------------------------------------------------------
-
-SocketAddress at(const char* typed) { return readTypedAddress(typed, DrawingPort).address; }
-
-// A listener on the drawing port at one address: answering, or silent (its accept queue taken
-// by one connection, so that every other request goes unanswered).
-class Listener {
-public:
-    Listener(const char* address, bool answers) {
-        const SocketAddress where = at(address);
-        socket_ = socket(where.family(), SOCK_STREAM, 0);
-        const int on = 1;
-        setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (where.family() == AF_INET6)
-            setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
-        if (bind(socket_, where.get(), where.size) != 0 || listen(socket_, answers ? 4 : 0) != 0) {
-            closesocket(socket_);
-            socket_ = INVALID_SOCKET;
-            return;
-        }
-        if (!answers) {
-            filler_ = socket(where.family(), SOCK_STREAM, 0);
-            if (connect(filler_, where.get(), where.size) != 0) {
-                closesocket(socket_);
-                socket_ = INVALID_SOCKET;
-            }
-        }
-    }
-    ~Listener() {
-        if (filler_ != INVALID_SOCKET) closesocket(filler_);
-        if (socket_ != INVALID_SOCKET) closesocket(socket_);
-    }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    bool ok() const { return socket_ != INVALID_SOCKET; }
-    // Whether a connection waits to be taken, at most `ms` later.
-    bool knockedWithin(int ms) const {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(socket_, &readable);
-        timeval timeout{ms / 1000, (ms % 1000) * 1000};
-        return select(socket_ + 1, &readable, nullptr, nullptr, &timeout) > 0;
-    }
-
-private:
-    SOCKET socket_ = INVALID_SOCKET;
-    SOCKET filler_ = INVALID_SOCKET;
-};
 
 std::string peerOf(SOCKET s) {
     SocketAddress peer;
