@@ -189,11 +189,15 @@ void showWaitingText() {
     // What a friend needs, below it, smaller.
     txSelectFont("Papyrus", 22, 0, 0, false, false, false);
     int y = top + text.cy + 10;
-    for (const std::string& line : ConnectionSetup::waitingLines(ipv4InterfaceAddresses())) {
+    for (const std::string& line :
+         ConnectionSetup::waitingLines(ipv4InterfaceAddresses(), ipv6InterfaceAddresses())) {
+        // Also said on standard output, as the router's lines are.
+        std::printf("%s\n", line.c_str());
         const SIZE size = txGetTextExtent(line.c_str());
         txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
         y += size.cy + lineGap;
     }
+    std::fflush(stdout);
     routerLinesTop = y + 10;
 }
 
@@ -453,9 +457,10 @@ void ConnectionSetup::finish(SOCKET linked) {
     closesocket(linked);
 }
 
-std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::string>& addresses) {
+std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::string>& addresses,
+                                                       const std::vector<std::string>& ipv6) {
     std::vector<std::string> lines;
-    if (addresses.empty()) {
+    if (addresses.empty() && ipv6.empty()) {
         lines.push_back("Address: 127.0.0.1 (this machine only)");
     } else {
         // A few per line, so that a machine with many interfaces still fits the canvas.
@@ -468,6 +473,10 @@ std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::st
             }
             lines.push_back(line);
         }
+        // IPv6 addresses are long: one to a line, in what room the IPv4 lines leave.
+        const std::size_t room = lines.size() >= 4 ? 1 : 5 - lines.size();
+        for (std::size_t i = 0; i < ipv6.size() && i < 3 && i < room; ++i)
+            lines.push_back((i == 0 ? "IPv6: " : "") + ipv6[i]);
     }
     lines.push_back("Port " + std::to_string(DrawingPort));
     lines.push_back("Escape cancels");

@@ -78,9 +78,13 @@ struct ConnectionSetup {
     static std::vector<std::string> routerLines(const router::Report& report,
                                                 const std::string& ownAddress);
 
-    // The lines shown below "Waiting for connections...": the host's addresses (or
-    // "127.0.0.1 (this machine only)" when `addresses` is empty), the port, "Escape cancels".
-    static std::vector<std::string> waitingLines(const std::vector<std::string>& addresses);
+    // The lines shown below "Waiting for connections...": the host's IPv4 addresses, a few to
+    // a line, then its IPv6 ones, one to a line, the first after "IPv6: " (or "127.0.0.1 (this
+    // machine only)" when there is none of either), the port, "Escape cancels". At most four
+    // lines of IPv4 addresses and three of IPv6, and five of both together, so that everything
+    // fits the canvas.
+    static std::vector<std::string> waitingLines(const std::vector<std::string>& addresses,
+                                                 const std::vector<std::string>& ipv6 = {});
 
     // The plain-words line under an error box's first line, for a Windows Sockets number:
     // 10061 "Nobody is hosting at that address.", 10060 "Nothing answered within 21 seconds.",

@@ -512,6 +512,46 @@ TEST(HostWaitLines, TheAddressesThePortAndEscape) {
                                         "Port 46697", "Escape cancels"}));
 }
 
+// IPv6 addresses below the IPv4 ones, one to a line, in the room that is left.
+TEST(HostWaitLines, TheIpv6AddressesFollowOneToALine) {
+    using Lines = std::vector<std::string>;
+    const Lines six = {"2001:db8::1", "2001:db8::2", "2001:db8::3", "2001:db8::4"};
+    const Lines ipv4x7 = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4",
+                          "10.0.0.5", "10.0.0.6", "10.0.0.7"};
+    const Lines ipv4x12 = {"10.0.0.1", "10.0.0.2",  "10.0.0.3",  "10.0.0.4",
+                           "10.0.0.5", "10.0.0.6",  "10.0.0.7",  "10.0.0.8",
+                           "10.0.0.9", "10.0.0.10", "10.0.0.11", "10.0.0.12"};
+    const std::string tail = "Port 46697|Escape cancels";
+    auto joined = [](const Lines& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += (text.empty() ? "" : "|") + line;
+        return text;
+    };
+    struct Case {
+        Lines ipv4;
+        Lines ipv6;
+        std::string lines;
+    } cases[] = {
+        {{}, {"2001:db8::1"}, "IPv6: 2001:db8::1|" + tail},
+        {{"192.168.1.20"},
+         {"2001:db8::1", "fd00:77::1"},
+         "Address: 192.168.1.20|IPv6: 2001:db8::1|fd00:77::1|" + tail},
+        {{"192.168.1.20"},
+         six,
+         "Address: 192.168.1.20|IPv6: 2001:db8::1|2001:db8::2|2001:db8::3|" + tail},
+        {ipv4x7, six,
+         "Addresses: 10.0.0.1, 10.0.0.2, 10.0.0.3|10.0.0.4, 10.0.0.5, 10.0.0.6|10.0.0.7|"
+         "IPv6: 2001:db8::1|2001:db8::2|" +
+             tail},
+        {ipv4x12, six,
+         "Addresses: 10.0.0.1, 10.0.0.2, 10.0.0.3|10.0.0.4, 10.0.0.5, 10.0.0.6|"
+         "10.0.0.7, 10.0.0.8, 10.0.0.9|10.0.0.10, 10.0.0.11, 10.0.0.12|IPv6: 2001:db8::1|" +
+             tail},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(ConnectionSetup::waitingLines(c.ipv4, c.ipv6)), c.lines);
+}
+
 TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a network namespace of the test's own, which Windows has not";
