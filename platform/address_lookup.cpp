@@ -46,9 +46,16 @@ std::string describe(const SocketAddress& address) {
         sockaddr_in6 ipv6{};
         std::memcpy(&ipv6, &address.storage, sizeof ipv6);
         if (inet_ntop(AF_INET6, &ipv6.sin6_addr, text, sizeof text) == nullptr) return "?";
-        std::string result = "[" + std::string(text);
-        if (ipv6.sin6_scope_id != 0) result += "%" + std::to_string(ipv6.sin6_scope_id);
-        return result + "]:" + std::to_string(ntohs(ipv6.sin6_port));
+        // Appended piece by piece: mingw's GCC 12 sees a false overlap in "%" + to_string().
+        std::string result = "[";
+        result += text;
+        if (ipv6.sin6_scope_id != 0) {
+            result += '%';
+            result += std::to_string(ipv6.sin6_scope_id);
+        }
+        result += "]:";
+        result += std::to_string(ntohs(ipv6.sin6_port));
+        return result;
     }
     return "?";
 }
