@@ -16,8 +16,9 @@ std::string printable(const std::string& argument) {
 const char* const helpText =
     "Usage: quillo [--help | --version]\n"
     "Quillo is a two-person shared drawing board: two copies link over TCP port 46697.\n"
-    "One user presses \"Server\" to host, the other \"Client\" and types the host's IPv4\n"
-    "address; each then draws in the left pane and sees the friend's drawing on the right.\n"
+    "One user presses \"Server\" to host, the other \"Client\" and types the host's address\n"
+    "(IPv4 or IPv6) or name; each then draws in the left pane and sees the friend's drawing\n"
+    "on the right.\n"
     "\n"
     "  -h, --help     print this help and exit\n"
     "      --version  print the version and exit\n"

@@ -11,6 +11,8 @@
 #include "kit/tx.h"
 #include "link/drawing_port.h"
 #include "link/nearby_hosts.h"
+#include "link/typed_address.h"
+#include "platform/address_lookup.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
@@ -42,14 +44,19 @@ void askRouter() {
 
 // A failed set-up step: the box with the step's number, a line in plain words below it, then
 // the end of the program.
-[[noreturn]] void failStep(const char* format, int status) {
-    const int error = WSAGetLastError();
+[[noreturn]] void failStepWith(const char* format, int status, int error, const char* line) {
     ConnectionSetup::removeRouterMapping();
     char first[64];
     std::snprintf(first, sizeof first, format, error);
-    const std::string text = std::string(first) + "\n" + ConnectionSetup::errorExplanation(error);
+    const std::string text = std::string(first) + "\n" + line;
     MessageBoxA(txWindow(), text.c_str(), "Error", MB_ICONERROR | MB_OK);
     std::exit(status);
+}
+
+// The same for the step's last Windows Sockets error.
+[[noreturn]] void failStep(const char* format, int status) {
+    const int error = WSAGetLastError();
+    failStepWith(format, status, error, ConnectionSetup::errorExplanation(error));
 }
 
 void startSockets() {
@@ -96,6 +103,55 @@ void setBlocking(SOCKET socket, bool blocking) {
 
 // --- Host -------------------------------------------------------------------------------------
 
+void allowReuse(SOCKET listening) {
+#ifndef _WIN32
+    // An ended link leaves the port in TIME_WAIT for a while; without this the next host could
+    // not bind. POSIX still refuses a port that another socket listens on.
+    const int reuse = 1;
+    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+#else
+    (void)listening;
+#endif
+}
+
+// An IPv6 socket on the drawing port that takes IPv4 peers too (as ::ffff:a.b.c.d), or
+// nothing where this machine has no IPv6. A port already held is final: the bind error.
+SOCKET listenOnBothFamilies() {
+    const SOCKET listening = socket(AF_INET6, SOCK_STREAM, 0);
+    if (listening == INVALID_SOCKET) return INVALID_SOCKET;
+    // Off by default on Linux, on by default on Windows: said either way.
+    const int v6Only = 0;
+    if (setsockopt(listening, IPPROTO_IPV6, IPV6_V6ONLY, &v6Only, sizeof v6Only) == SOCKET_ERROR) {
+        closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    allowReuse(listening);
+    sockaddr_in6 any{};  // all zeroes: the address ::
+    any.sin6_family = AF_INET6;
+    any.sin6_port = htons(DrawingPort);
+    if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
+        const int error = WSAGetLastError();
+        if (error == WSAEADDRINUSE) failStep("Bind error #%d!", 3);
+        closesocket(listening);
+        return INVALID_SOCKET;
+    }
+    return listening;
+}
+
+// The host's listening socket: both families on one socket, else IPv4 alone.
+SOCKET listenOnDrawingPort() {
+    SOCKET listening = listenOnBothFamilies();
+    if (listening == INVALID_SOCKET) {
+        listening = makeSocket();
+        allowReuse(listening);
+        const sockaddr_in any = drawingPortAddress(htonl(INADDR_ANY));
+        if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR)
+            failStep("Bind error #%d!", 3);
+    }
+    if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
+    return listening;
+}
+
 // Where the router's lines start, below the waiting lines.
 int routerLinesTop = 0;
 constexpr int lineGap = 4;
@@ -134,11 +190,15 @@ void showWaitingText() {
     // What a friend needs, below it, smaller.
     txSelectFont("Papyrus", 22, 0, 0, false, false, false);
     int y = top + text.cy + 10;
-    for (const std::string& line : ConnectionSetup::waitingLines(ipv4InterfaceAddresses())) {
+    for (const std::string& line :
+         ConnectionSetup::waitingLines(ipv4InterfaceAddresses(), ipv6InterfaceAddresses())) {
+        // Also said on standard output, as the router's lines are.
+        std::printf("%s\n", line.c_str());
         const SIZE size = txGetTextExtent(line.c_str());
         txTextOut(canvas.x / 2 - size.cx / 2, y, line.c_str());
         y += size.cy + lineGap;
     }
+    std::fflush(stdout);
     routerLinesTop = y + 10;
 }
 
@@ -177,7 +237,7 @@ SOCKET waitForPeer(SOCKET listening) {
             }
         }
         if (peerKnocks(listening, ConnectionSetup::escapePollMs)) {
-            sockaddr_in peer{};
+            sockaddr_storage peer{};
             socklen_t peerSize = sizeof peer;
             const SOCKET linked = accept(listening, reinterpret_cast<sockaddr*>(&peer), &peerSize);
             if (linked != INVALID_SOCKET) {
@@ -195,13 +255,13 @@ SOCKET waitForPeer(SOCKET listening) {
 // --- Join -------------------------------------------------------------------------------------
 
 // Connects within timeoutMs. False with the error number set for WSAGetLastError.
-bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
-    const auto* target = reinterpret_cast<const sockaddr*>(&address);
-    if (!fitsSelect(socket)) return connect(socket, target, sizeof address) != SOCKET_ERROR;
+bool connectWithin(SOCKET socket, const SocketAddress& address, int timeoutMs) {
+    const sockaddr* target = address.get();
+    if (!fitsSelect(socket)) return connect(socket, target, address.size) != SOCKET_ERROR;
 
     setBlocking(socket, false);
     int error = 0;
-    if (connect(socket, target, sizeof address) == SOCKET_ERROR) {
+    if (connect(socket, target, address.size) == SOCKET_ERROR) {
         error = WSAGetLastError();
         if (error == WSAEWOULDBLOCK || error == WSAEINPROGRESS) {
             const auto deadline =
@@ -246,18 +306,7 @@ bool connectWithin(SOCKET socket, const sockaddr_in& address, int timeoutMs) {
 
 SOCKET ConnectionSetup::host() {
     startSockets();
-    const SOCKET listening = makeSocket();
-#ifndef _WIN32
-    // An ended link leaves the port in TIME_WAIT for a while; without this the next host could
-    // not bind. POSIX still refuses a port that another socket listens on.
-    const int reuse = 1;
-    setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-#endif
-    const sockaddr_in any = drawingPortAddress(htonl(INADDR_ANY));
-    if (bind(listening, reinterpret_cast<const sockaddr*>(&any), sizeof any) == SOCKET_ERROR) {
-        failStep("Bind error #%d!", 3);
-    }
-    if (listen(listening, 2) == SOCKET_ERROR) failStep("Listen error #%d!", 4);
+    const SOCKET listening = listenOnDrawingPort();
 
     showWaitingText();
     // Only now: nothing is mapped unless this machine holds the port.
@@ -286,15 +335,87 @@ SOCKET ConnectionSetup::join(const char* address) { return join(address, connect
 
 SOCKET ConnectionSetup::join(const char* address, int timeoutMs) {
     startSockets();
-    const SOCKET linked = makeSocket();
-    const sockaddr_in peer = drawingPortAddress(inet_addr(address != nullptr ? address : ""));
-    if (!connectWithin(linked, peer, timeoutMs)) failStep("Connect error #%d!", 3);
+    const auto start = std::chrono::steady_clock::now();
+    const TypedAddress typed = readTypedAddress(address != nullptr ? address : "", DrawingPort);
+    std::vector<SocketAddress> peers;
+    switch (typed.kind) {
+        case TypedAddress::Kind::Ipv4:
+        case TypedAddress::Kind::Ipv6: peers.push_back(typed.address); break;
+        case TypedAddress::Kind::Name: {
+            const NameLookup lookup =
+                lookUpName(typed.name, DrawingPort, std::chrono::milliseconds(timeoutMs));
+            if (lookup.outcome == NameLookup::Outcome::NoAnswer) {
+                failStepWith("Connect error #%d!", 3, WSAETIMEDOUT, errorExplanation(WSAETIMEDOUT));
+            }
+            if (lookup.outcome == NameLookup::Outcome::NotFound) {
+                failStepWith("Connect error #%d!", 3, WSAENETUNREACH, noSuchMachine);
+            }
+            peers = lookup.addresses;
+            break;
+        }
+        case TypedAddress::Kind::None:
+            failStepWith("Connect error #%d!", 3, WSAENETUNREACH, typed.why);
+    }
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    const Attempt attempt = connectInTurn(peers, timeoutMs - int(spent.count()));
+    if (attempt.noSocket) {
+        failStepWith("Socket create error #%d!", 2, attempt.error, errorExplanation(attempt.error));
+    }
+    if (attempt.socket == INVALID_SOCKET) {
+        // A typed IPv4 address keeps the lines it always had.
+        failStepWith("Connect error #%d!", 3, attempt.error,
+                     typed.kind == TypedAddress::Kind::Ipv4 ? errorExplanation(attempt.error)
+                                                            : joinErrorExplanation(attempt.error));
+    }
+    const SOCKET linked = attempt.socket;
     sendAtOnce(linked);
 
     txSetFillColor(0x000000);
     txClear();
     txSelectFont("Papyrus", 22, 0, 0, false, false, false);
     return linked;
+}
+
+ConnectionSetup::Attempt ConnectionSetup::connectInTurn(const std::vector<SocketAddress>& addresses,
+                                                        int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Attempt attempt;
+    int socketError = 0;
+    int firstFailure = 0;
+    bool refused = false;
+    bool timedOut = false;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        const SOCKET socket = ::socket(addresses[i].family(), SOCK_STREAM, 0);
+        if (socket == INVALID_SOCKET) {
+            // No IPv6 on this machine, say: the next address may still be reached.
+            if (socketError == 0) socketError = WSAGetLastError();
+            continue;
+        }
+        const long long left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const long long share = left > 0 ? left / static_cast<long long>(addresses.size() - i) : 0;
+        if (connectWithin(socket, addresses[i], int(share))) {
+            attempt.socket = socket;
+            return attempt;
+        }
+        const int error = WSAGetLastError();
+        closesocket(socket);
+        refused = refused || error == WSAECONNREFUSED;
+        timedOut = timedOut || error == WSAETIMEDOUT;
+        if (firstFailure == 0) firstFailure = error;
+    }
+    if (firstFailure == 0 && socketError != 0) {
+        attempt.noSocket = true;
+        attempt.error = socketError;
+    } else {
+        attempt.error = refused    ? WSAECONNREFUSED
+                        : timedOut ? WSAETIMEDOUT
+                                   : (firstFailure != 0 ? firstFailure : WSAETIMEDOUT);
+    }
+    WSASetLastError(attempt.error);
+    return attempt;
 }
 
 void ConnectionSetup::linkEnded() {
@@ -342,9 +463,10 @@ void ConnectionSetup::finish(SOCKET linked) {
     closesocket(linked);
 }
 
-std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::string>& addresses) {
+std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::string>& addresses,
+                                                       const std::vector<std::string>& ipv6) {
     std::vector<std::string> lines;
-    if (addresses.empty()) {
+    if (addresses.empty() && ipv6.empty()) {
         lines.push_back("Address: 127.0.0.1 (this machine only)");
     } else {
         // A few per line, so that a machine with many interfaces still fits the canvas.
@@ -357,6 +479,10 @@ std::vector<std::string> ConnectionSetup::waitingLines(const std::vector<std::st
             }
             lines.push_back(line);
         }
+        // IPv6 addresses are long: one to a line, in what room the IPv4 lines leave.
+        const std::size_t room = lines.size() >= 4 ? 1 : 5 - lines.size();
+        for (std::size_t i = 0; i < ipv6.size() && i < 3 && i < room; ++i)
+            lines.push_back((i == 0 ? "IPv6: " : "") + ipv6[i]);
     }
     lines.push_back("Port " + std::to_string(DrawingPort));
     lines.push_back("Escape cancels");
@@ -372,4 +498,10 @@ const char* ConnectionSetup::errorExplanation(int error) {
         case WSAEADDRNOTAVAIL: return "That is not an IPv4 address.";
         default: return "The network did not allow it.";
     }
+}
+
+const char* ConnectionSetup::joinErrorExplanation(int error) {
+    if (error == WSAENETUNREACH || error == WSAEADDRNOTAVAIL || error == WSAEHOSTUNREACH)
+        return "This machine has no route to that address.";
+    return errorExplanation(error);
 }

@@ -1,7 +1,8 @@
 // Windows Sockets 2 names. On Windows they are the real ones, from the system's headers (see
 // platform/windows_headers.h); elsewhere they stand over POSIX sockets: the standard calls
 // (socket, bind, listen, accept, connect, send, recv, select, setsockopt, getsockopt, shutdown,
-// htons, inet_addr, ...) and their types and constants come straight from the POSIX headers
+// htons, inet_addr, inet_pton, getaddrinfo, ...) and their types and constants come straight
+// from the POSIX headers
 // pulled in here, and this header adds the Windows names around them, so link/ code reads the
 // same on both.
 //
@@ -35,6 +36,7 @@ int setsockopt(SOCKET socket, int level, int name, const Value* value, socklen_t
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/ioctl.h>
@@ -104,6 +106,13 @@ constexpr int WSAVERNOTSUPPORTED = 10092;
 constexpr int WSANOTINITIALISED = 10093;
 // "A system call that should never fail has failed": what an errno outside the table gives.
 constexpr int WSASYSCALLFAILURE = 10107;
+constexpr int WSATYPE_NOT_FOUND = 10109;
+// The resolver's numbers, as getaddrinfo gives them on Windows.
+constexpr int WSAHOST_NOT_FOUND = 11001;  // no such name
+constexpr int WSATRY_AGAIN = 11002;       // no answer from the name server, for now
+constexpr int WSANO_RECOVERY = 11003;     // the name server failed
+constexpr int WSANO_DATA = 11004;         // the name is known, with no address of the kind
+constexpr int WSA_NOT_ENOUGH_MEMORY = 8;
 
 // Starts Windows Sockets for the caller, asking for `version` (MAKEWORD(major, minor)).
 //   - data null: fails with WSAEFAULT.
@@ -150,3 +159,8 @@ bool socketFitsSelectSet(SOCKET socket);
 // The Windows Sockets number for what getsockopt(SO_ERROR) gave (0: no error). POSIX gives an
 // errno value, mapped through the table; Windows gives the Windows Sockets number itself.
 int wsaErrorFromSocketOption(int soErrorValue);
+
+// The Windows Sockets number for what getaddrinfo returned (0: found). POSIX gives an EAI_
+// value, mapped through a table of its own (EAI_SYSTEM through errno's); Windows gives the
+// number itself. A value outside the table gives WSANO_RECOVERY.
+int wsaErrorFromAddressLookup(int getaddrinfoResult);

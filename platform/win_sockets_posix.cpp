@@ -59,6 +59,25 @@ constexpr ErrnoMapping errnoTable[] = {
     {EHOSTUNREACH, WSAEHOSTUNREACH},
 };
 
+// getaddrinfo's failures, as Windows' getaddrinfo numbers them.
+constexpr ErrnoMapping lookupTable[] = {
+    {EAI_NONAME, WSAHOST_NOT_FOUND},
+#ifdef EAI_NODATA
+    {EAI_NODATA, WSANO_DATA},
+#endif
+#ifdef EAI_ADDRFAMILY
+    {EAI_ADDRFAMILY, WSANO_DATA},
+#endif
+    {EAI_AGAIN, WSATRY_AGAIN},
+    {EAI_FAIL, WSANO_RECOVERY},
+    {EAI_BADFLAGS, WSAEINVAL},
+    {EAI_FAMILY, WSAEAFNOSUPPORT},
+    {EAI_SOCKTYPE, WSAESOCKTNOSUPPORT},
+    {EAI_SERVICE, WSATYPE_NOT_FOUND},
+    {EAI_MEMORY, WSA_NOT_ENOUGH_MEMORY},
+    {EAI_OVERFLOW, WSAEFAULT},
+};
+
 // The number set by WSASetLastError. It stands while errno stays 0; the next failing system
 // call sets errno and so takes over.
 thread_local int setError = 0;
@@ -150,3 +169,15 @@ int ioctlsocket(SOCKET socket, long command, unsigned long* arg) {
 bool socketFitsSelectSet(SOCKET socket) { return socket >= 0 && socket < FD_SETSIZE; }
 
 int wsaErrorFromSocketOption(int soErrorValue) { return wsaErrorFromErrno(soErrorValue); }
+
+int wsaErrorFromAddressLookup(int getaddrinfoResult) {
+    if (getaddrinfoResult == 0) return 0;
+    if (getaddrinfoResult == EAI_SYSTEM) {
+        const int error = wsaErrorFromErrno(errno);
+        return error != 0 ? error : WSANO_RECOVERY;
+    }
+    for (const ErrnoMapping& mapping : lookupTable) {
+        if (mapping.errnoValue == getaddrinfoResult) return mapping.wsaError;
+    }
+    return WSANO_RECOVERY;
+}

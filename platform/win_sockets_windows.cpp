@@ -7,3 +7,6 @@ bool socketFitsSelectSet(SOCKET socket) { return socket != INVALID_SOCKET; }
 
 // SO_ERROR already holds the Windows Sockets number.
 int wsaErrorFromSocketOption(int soErrorValue) { return soErrorValue; }
+
+// getaddrinfo returns the Windows Sockets number itself.
+int wsaErrorFromAddressLookup(int getaddrinfoResult) { return getaddrinfoResult; }

@@ -1,8 +1,8 @@
 // Copies of the real program as the end-to-end tests start them, each on a display of its own,
 // and the linked pair: two copies, the host pressing "Server" and the joiner "Client" and typing
-// 127.0.0.1, brought to the shared canvas step by step. A copy is the Linux build or the
-// Windows build under Wine (which takes keys only into the window that has the focus). The
-// steps check with gtest assertions (wrap them in ASSERT_NO_FATAL_FAILURE), and host or join
+// 127.0.0.1 (or another address), brought to the shared canvas step by step. A copy is the Linux
+// build or the Windows build under Wine (which takes keys only into the window that has the focus).
+// The steps check with gtest assertions (wrap them in ASSERT_NO_FATAL_FAILURE), and host or join
 // only in a network namespace of the test's own (support/own_network.h).
 //
 //   SKIP_WITHOUT_OWN_NETWORK();
@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -207,10 +208,11 @@ private:
 };
 
 // Two copies linked as two people link them, each step taken once: a step takes the ones
-// before it that were not taken yet.
+// before it that were not taken yet. The joiner types `joinAddress` at the prompt.
 class LinkedPair {
 public:
-    LinkedPair(const Copy& host, const Copy& join) : host_(host), join_(join) {}
+    LinkedPair(const Copy& host, const Copy& join, std::string joinAddress = "127.0.0.1")
+        : host_(host), join_(join), joinAddress_(std::move(joinAddress)) {}
 
     Running& host() { return host_; }
     Running& join() { return join_; }
@@ -245,7 +247,7 @@ private:
                 break;
             case Step::HostWaits: ASSERT_NO_FATAL_FAILURE(host_.hosts()); break;
             case Step::Linked:
-                ASSERT_NO_FATAL_FAILURE(join_.joins());
+                ASSERT_NO_FATAL_FAILURE(join_.joins(joinAddress_));
                 ASSERT_NO_FATAL_FAILURE(host_.toCanvas());
                 ASSERT_NO_FATAL_FAILURE(join_.toCanvas());
                 if (const auto shot = host_.window()->capture())
@@ -256,6 +258,7 @@ private:
 
     Running host_;
     Running join_;
+    std::string joinAddress_;
     Step reached_ = Step::Started;
 };
 

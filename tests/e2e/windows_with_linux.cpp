@@ -1,7 +1,7 @@
 // The Windows build under Wine with the Linux build: a Windows copy hosts and a Linux copy
-// joins, then the other way round; and a Windows copy that joins where nobody hosts shows
-// Windows' own error number. Run by scripts/test-windows.sh, which names the Windows build in
-// QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
+// joins, then the other way round, by 127.0.0.1 and over IPv6; and a Windows copy that joins where
+// nobody hosts shows Windows' own error number. Run by scripts/test-windows.sh, which names the
+// Windows build in QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
 // (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one); without a Windows build the
 // tests skip.
 #include <gtest/gtest.h>
@@ -47,6 +47,48 @@ TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
 }
+
+// Over IPv6 on the namespace's loopback, ::1, which only an IPv6 socket reaches: the Windows
+// copy's one socket for both families takes a Linux friend typing "::1", and the Windows copy
+// joins a Linux host by "[::1]", each through Winsock's own calls under Wine.
+struct OverIpv6 {
+    const char* name;
+    bool windowsHosts;
+    const char* typed;
+};
+
+class WindowsWithLinuxOverIpv6 : public ::testing::TestWithParam<OverIpv6> {};
+
+TEST_P(WindowsWithLinuxOverIpv6, LinksBothDrawAndExitEndsTheLink) {
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    const OverIpv6& way = GetParam();
+    LinkedPair pair(way.windowsHosts ? windowsCopy("host") : linuxCopy("host"),
+                    way.windowsHosts ? linuxCopy("join") : windowsCopy("join"), way.typed);
+    ASSERT_NO_FATAL_FAILURE(pair.link());
+    // One hand after the other, as with any copy under Wine.
+    for (Running* from : {&pair.join(), &pair.host()}) {
+        Running* to = from == &pair.host() ? &pair.join() : &pair.host();
+        stroke(*from, 100, 150, 300, 150);
+        from->window()->moveMouse(350, 450);
+        EXPECT_TRUE(comesToShow(*to->window(), [](const Screenshot& s) {
+            return s.count(500, 145, 702, 156, white) > 60;
+        })) << "a stroke never showed on the other side";
+    }
+    if (const auto shot = pair.host().window()->capture())
+        shot->savePng(artifactDir() / "host-drawn.png");
+    pair.join().window()->moveMouse(750, 550);
+    pair.join().display().mouseDown();
+    EXPECT_EQ(pair.join().program().waitForExit(20s), exitedWith(0))
+        << pair.join().program().report();
+    pair.join().display().mouseUp();
+    EXPECT_TRUE(comesToShow(*pair.host().window(), endingShown)) << pair.host().program().report();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, WindowsWithLinuxOverIpv6,
+    ::testing::Values(OverIpv6{"WindowsHostsLinuxTypesTheLiteral", true, "::1"},
+                      OverIpv6{"LinuxHostsWindowsTypesTheBracketedLiteral", false, "[::1]"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A Windows host behind a UPnP router stand-in: the router opens the port for it, and a Linux
 // friend outside joins by the address the waiting screen gives.

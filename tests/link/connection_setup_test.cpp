@@ -4,14 +4,24 @@
 // child's output is matched against.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstddef>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <thread>
 
 #include "support/pictures_sandbox.h"
@@ -22,11 +32,14 @@
 #include "link/connection_setup.h"
 #include "link/drawing_port.h"
 #include "link/peer_messages.h"
+#include "link/typed_address.h"
+#include "platform/address_lookup.h"
 #include "platform/interface_addresses.h"
 #include "platform/win_keys.h"
 #include "platform/win_sockets.h"
 #include "support/loopback_sockets.h"
 #include "support/own_network.h"
+#include "support/silent_name_server.h"
 
 // Death tests on Windows know only gtest's simple expressions.
 #if GTEST_USES_SIMPLE_RE
@@ -133,6 +146,53 @@ int exactPixelsOf(COLORREF color) {
 // holds (the port) must not be taken again there.
 bool inDeathTestChild() { return !GTEST_FLAG_GET(internal_run_death_test).empty(); }
 
+SocketAddress at(const char* typed) { return readTypedAddress(typed, DrawingPort).address; }
+
+// A listener on the drawing port at one address: answering, or silent (its accept queue taken
+// by one connection, so that every other request goes unanswered).
+class Listener {
+public:
+    Listener(const char* address, bool answers) {
+        const SocketAddress where = at(address);
+        socket_ = socket(where.family(), SOCK_STREAM, 0);
+        const int on = 1;
+        setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (where.family() == AF_INET6)
+            setsockopt(socket_, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        if (bind(socket_, where.get(), where.size) != 0 || listen(socket_, answers ? 4 : 0) != 0) {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+            return;
+        }
+        if (!answers) {
+            filler_ = socket(where.family(), SOCK_STREAM, 0);
+            if (connect(filler_, where.get(), where.size) != 0) {
+                closesocket(socket_);
+                socket_ = INVALID_SOCKET;
+            }
+        }
+    }
+    ~Listener() {
+        if (filler_ != INVALID_SOCKET) closesocket(filler_);
+        if (socket_ != INVALID_SOCKET) closesocket(socket_);
+    }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    bool ok() const { return socket_ != INVALID_SOCKET; }
+    // Whether a connection waits to be taken, at most `ms` later.
+    bool knockedWithin(int ms) const {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval timeout{ms / 1000, (ms % 1000) * 1000};
+        return select(socket_ + 1, &readable, nullptr, nullptr, &timeout) > 0;
+    }
+
+private:
+    SOCKET socket_ = INVALID_SOCKET;
+    SOCKET filler_ = INVALID_SOCKET;
+};
+
 class DrawingPortTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -162,6 +222,22 @@ TEST_F(ConnectionSetupDeathTest, HostingOnAPortThatIsHeldGivesTheBindError) {
     if (holder != INVALID_SOCKET) closesocket(holder);
 }
 
+// The host's one socket takes both families, so a holder of either keeps it out: one on
+// 127.0.0.1 alone too (an IPv6-only socket would bind beside it and leave IPv4 peers out).
+TEST_F(ConnectionSetupDeathTest, AnIpv6OrIpv4HolderOfThePortGivesTheBindError) {
+    testnet::SocketsStarted started;
+    for (const char* heldAt : {"::", "::1", "127.0.0.1"}) {
+        std::optional<Listener> holder;
+        if (!inDeathTestChild()) {
+            holder.emplace(heldAt, true);
+            ASSERT_TRUE(holder->ok()) << heldAt;
+        }
+        EXPECT_EXIT(ConnectionSetup::host(), testing::ExitedWithCode(3),
+                    "Error: Bind error #10048!\nAnother program is using port 46697\\.")
+            << heldAt;
+    }
+}
+
 TEST_F(ConnectionSetupDeathTest, JoiningWhereNobodyHostsIsRefusedAtOnce) {
     const auto start = Clock::now();
     EXPECT_EXIT(ConnectionSetup::join("127.0.0.1"), testing::ExitedWithCode(3),
@@ -176,6 +252,74 @@ TEST_F(ConnectionSetupDeathTest, JoiningATextThatIsNoAddressGivesTheConnectError
             << "'" << address << "'";
     }
 }
+
+// What is no address fails at once, with its own line, and never waits for a connection.
+TEST_F(ConnectionSetupDeathTest, ATextThatIsNoAddressSaysWhyAtOnce) {
+    struct Case {
+        const char* typed;
+        const char* line;
+    } cases[] = {
+        {"", "That is not an address or a machine name\\."},
+        {"1.2.3", "That is not an IPv4 address\\."},
+        {"010.1.1.1", "That is not an IPv4 address\\."},
+        {"3232255489", "That is not an IPv4 address\\."},
+        {"host name", "That is not an address or a machine name\\."},
+        {"2001:db8:::1", "That is not an address or a machine name\\."},
+        {"fe80::1", "A link-local address needs its interface after %, as in fe80::1%eth0\\."},
+        {"fe80::1%nosuchif0", "This machine has no network interface of that name\\."},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        EXPECT_EXIT(ConnectionSetup::join(c.typed), testing::ExitedWithCode(3),
+                    std::string("Error: Connect error #10051!\n") + c.line)
+            << "'" << c.typed << "'";
+        EXPECT_LT(msSince(start), 3000) << c.typed;
+    }
+}
+
+TEST_F(ConnectionSetupDeathTest, ANameWithNoAddressSaysNoMachineHasItWithoutTheWait) {
+    const auto start = Clock::now();
+    EXPECT_EXIT(ConnectionSetup::join("no-such-machine.invalid"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nNo machine of that name was found\\.");
+    EXPECT_LT(msSince(start), 5000);
+}
+
+TEST_F(ConnectionSetupDeathTest, AnIpv6AddressWhereNobodyHostsIsRefusedAtOnce) {
+    for (const char* typed : {"::1", "[::1]"}) {
+        const auto start = Clock::now();
+        EXPECT_EXIT(ConnectionSetup::join(typed), testing::ExitedWithCode(3),
+                    "Error: Connect error #10061!\nNobody is hosting at that address\\.")
+            << typed;
+        EXPECT_LT(msSince(start), 5000);
+    }
+}
+
+// This namespace has loopback alone: no route to any other network.
+TEST_F(ConnectionSetupDeathTest, AnAddressWithNoRouteToItSaysSo) {
+    EXPECT_EXIT(ConnectionSetup::join("2001:db8::9"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nThis machine has no route to that address\\.");
+    // A dotted IPv4 address keeps the line it always had.
+    EXPECT_EXIT(ConnectionSetup::join("192.0.2.1"), testing::ExitedWithCode(3),
+                "Error: Connect error #10051!\nThat is not an IPv4 address\\.");
+}
+
+#ifndef _WIN32
+// The name server never answers: the look-up is part of the attempt's time, not added to it.
+TEST_F(ConnectionSetupDeathTest, ANameServerThatNeverAnswersEndsWithTheTimeOutError) {
+    if (geteuid() != 0) GTEST_SKIP() << "binding a resolv.conf of its own needs root";
+    const auto start = Clock::now();
+    EXPECT_EXIT(
+        {
+            if (*testsupport::askASilentNameServer() != '\0') std::exit(20);
+            ConnectionSetup::join("quillo-friend.example", 1500);
+        },
+        testing::ExitedWithCode(3),
+        "Error: Connect error #10060!\nNothing answered within 21 seconds\\.");
+    const long long waited = msSince(start);
+    EXPECT_GE(waited, 1500);
+    EXPECT_LT(waited, 4000);
+}
+#endif
 
 // A listener whose accept queue is full drops new connection requests unanswered.
 class UnansweredHost : public DrawingPortTest {
@@ -368,6 +512,46 @@ TEST(HostWaitLines, TheAddressesThePortAndEscape) {
                                         "Port 46697", "Escape cancels"}));
 }
 
+// IPv6 addresses below the IPv4 ones, one to a line, in the room that is left.
+TEST(HostWaitLines, TheIpv6AddressesFollowOneToALine) {
+    using Lines = std::vector<std::string>;
+    const Lines six = {"2001:db8::1", "2001:db8::2", "2001:db8::3", "2001:db8::4"};
+    const Lines ipv4x7 = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4",
+                          "10.0.0.5", "10.0.0.6", "10.0.0.7"};
+    const Lines ipv4x12 = {"10.0.0.1", "10.0.0.2",  "10.0.0.3",  "10.0.0.4",
+                           "10.0.0.5", "10.0.0.6",  "10.0.0.7",  "10.0.0.8",
+                           "10.0.0.9", "10.0.0.10", "10.0.0.11", "10.0.0.12"};
+    const std::string tail = "Port 46697|Escape cancels";
+    auto joined = [](const Lines& lines) {
+        std::string text;
+        for (const std::string& line : lines) text += (text.empty() ? "" : "|") + line;
+        return text;
+    };
+    struct Case {
+        Lines ipv4;
+        Lines ipv6;
+        std::string lines;
+    } cases[] = {
+        {{}, {"2001:db8::1"}, "IPv6: 2001:db8::1|" + tail},
+        {{"192.168.1.20"},
+         {"2001:db8::1", "fd00:77::1"},
+         "Address: 192.168.1.20|IPv6: 2001:db8::1|fd00:77::1|" + tail},
+        {{"192.168.1.20"},
+         six,
+         "Address: 192.168.1.20|IPv6: 2001:db8::1|2001:db8::2|2001:db8::3|" + tail},
+        {ipv4x7, six,
+         "Addresses: 10.0.0.1, 10.0.0.2, 10.0.0.3|10.0.0.4, 10.0.0.5, 10.0.0.6|10.0.0.7|"
+         "IPv6: 2001:db8::1|2001:db8::2|" +
+             tail},
+        {ipv4x12, six,
+         "Addresses: 10.0.0.1, 10.0.0.2, 10.0.0.3|10.0.0.4, 10.0.0.5, 10.0.0.6|"
+         "10.0.0.7, 10.0.0.8, 10.0.0.9|10.0.0.10, 10.0.0.11, 10.0.0.12|IPv6: 2001:db8::1|" +
+             tail},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(joined(ConnectionSetup::waitingLines(c.ipv4, c.ipv6)), c.lines);
+}
+
 TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
 #ifdef _WIN32
     GTEST_SKIP() << "needs a network namespace of the test's own, which Windows has not";
@@ -387,6 +571,38 @@ TEST(HostWaitLines, OnAMachineWithOnlyLoopbackNoAddressIsListed) {
     // Here, none of the listed addresses is a loopback one.
     for (const std::string& address : ipv4InterfaceAddresses())
         EXPECT_NE(address.rfind("127.", 0), 0u);
+#endif
+}
+
+// A veth pair in the case's own namespace, with global, unique local and link-local IPv6
+// addresses: only those that reach past the link are listed, each once, and no more than the
+// bound however many there are.
+TEST(HostWaitLines, TheGlobalIpv6AddressesAreListedAndBounded) {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs a network namespace of the test's own, which Windows has not";
+#else
+    SKIP_WITHOUT_OWN_NETWORK();
+    if (geteuid() != 0) GTEST_SKIP() << "making interfaces needs root";
+    auto ip = [](const std::string& arguments) {
+        return std::system(("ip " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    ASSERT_TRUE(ip("link add qv6a type veth peer name qv6b")) << "no veth here?";
+    ASSERT_TRUE(ip("address add 2001:db8::1/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add fd00:77::1/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add fe80::77/64 dev qv6a nodad"));
+    ASSERT_TRUE(ip("address add 192.168.77.2/24 dev qv6a"));
+    ASSERT_TRUE(ip("link set qv6a up") && ip("link set qv6b up"));
+    std::vector<std::string> listed = ipv6InterfaceAddresses();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string>{"2001:db8::1", "fd00:77::1"}));
+    EXPECT_EQ(ipv4InterfaceAddresses(), std::vector<std::string>{"192.168.77.2"});
+    // An interface that is down lists nothing.
+    ASSERT_TRUE(ip("address add 2001:db8:1::1/64 dev qv6b nodad") && ip("link set qv6b down"));
+    EXPECT_EQ(ipv6InterfaceAddresses().size(), 2u);
+    for (int i = 2; i < 14; ++i)
+        ASSERT_TRUE(ip("address add 2001:db8::" + std::to_string(i) + "/64 dev qv6a nodad"));
+    EXPECT_EQ(ipv6InterfaceAddresses().size(), maxIpv6InterfaceAddresses);
+    ip("link del qv6a");
 #endif
 }
 
@@ -479,6 +695,76 @@ bool sendsAtOnce(SOCKET s) {
     return getsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
 }
 
+SOCKET connectWhenListening(const char* typed) {
+    const SocketAddress where = at(typed);
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const SOCKET s = socket(where.family(), SOCK_STREAM, 0);
+        if (connect(s, where.get(), where.size) == 0) return s;
+        closesocket(s);
+        std::this_thread::sleep_for(10ms);
+    }
+    return INVALID_SOCKET;
+}
+
+int familyOf(SOCKET s) {
+    sockaddr_storage local{};
+    socklen_t size = sizeof local;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&local), &size) != 0) return -1;
+    return local.ss_family;
+}
+
+// One IPv6 socket takes peers of both families (an IPv4 one as ::ffff:127.0.0.1).
+TEST_F(HostedLink, PeersOfEitherFamilyAreTakenOnTheOneSocket) {
+    for (const char* peerAt : {"::1", "127.0.0.1"}) {
+        SOCKET hosted = INVALID_SOCKET;
+        std::thread hosting([&] { hosted = ConnectionSetup::host(); });
+        const SOCKET peer = connectWhenListening(peerAt);
+        hosting.join();
+        ASSERT_NE(peer, INVALID_SOCKET) << peerAt;
+        ASSERT_NE(hosted, INVALID_SOCKET) << peerAt;
+        EXPECT_EQ(familyOf(hosted), AF_INET6) << peerAt;
+        EXPECT_TRUE(sendsAtOnce(hosted));
+        closesocket(peer);
+        ConnectionSetup::finish(hosted);
+    }
+}
+
+#ifndef _WIN32
+// From here on socket(AF_INET6, ...) fails with EAFNOSUPPORT, as on a kernel without IPv6: a
+// seccomp filter on this thread and those it starts.
+bool withoutIpv6() {
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_INET6, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+class HostWithoutIpv6DeathTest : public DrawingPortTest {};
+
+// Where the machine has no IPv6 the host listens on IPv4 alone, and an IPv4 peer links.
+TEST_F(HostWithoutIpv6DeathTest, HostsOnIpv4Alone) {
+    EXPECT_EXIT(
+        {
+            if (!withoutIpv6()) std::exit(20);
+            SOCKET peer = INVALID_SOCKET;
+            std::thread joiner([&] { peer = connectWhenListening("127.0.0.1"); });
+            const SOCKET hosted = ConnectionSetup::host();
+            joiner.join();
+            if (hosted == INVALID_SOCKET || peer == INVALID_SOCKET) std::exit(21);
+            std::fprintf(stderr, "linked over family %d\n", familyOf(hosted));
+            std::exit(familyOf(hosted) == AF_INET ? 0 : 22);
+        },
+        testing::ExitedWithCode(0), "linked over family 2");
+}
+#endif
+
 // Each frame's small message must leave at once, not wait for the previous one's
 // acknowledgement: both ends of the link turn Nagle's algorithm off.
 TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
@@ -504,6 +790,103 @@ TEST_F(HostedLink, BothEndsOfTheLinkSendEachMessageAtOnce) {
     EXPECT_TRUE(sendsAtOnce(joined));
     closesocket(accepted);
     ConnectionSetup::finish(joined);
+}
+
+// --- A name's addresses, in turn ------------------------------------------------------------
+
+std::string peerOf(SOCKET s) {
+    SocketAddress peer;
+    peer.size = sizeof peer.storage;
+    if (getpeername(s, reinterpret_cast<sockaddr*>(&peer.storage), &peer.size) != 0) return "?";
+    return describe(peer);
+}
+
+class ConnectInTurn : public DrawingPortTest {
+protected:
+    testnet::SocketsStarted started;
+};
+
+// Refused ones (nobody at 127.0.0.2 or ::1) give way to the next at once; the first that
+// answers is linked, and none after it is asked.
+TEST_F(ConnectInTurn, TheFirstThatAnswersIsLinkedAndNoneAfterItIsAsked) {
+    const Listener third("127.0.0.3", true);
+    const Listener fourth("127.0.0.4", true);
+    ASSERT_TRUE(third.ok() && fourth.ok());
+    const auto start = Clock::now();
+    const ConnectionSetup::Attempt attempt = ConnectionSetup::connectInTurn(
+        {at("127.0.0.2"), at("::1"), at("127.0.0.3"), at("127.0.0.4")}, 5000);
+    ASSERT_NE(attempt.socket, INVALID_SOCKET) << attempt.error;
+    EXPECT_LT(msSince(start), 1000);
+    EXPECT_EQ(peerOf(attempt.socket), "127.0.0.3:46697");
+    EXPECT_TRUE(third.knockedWithin(1000));
+    EXPECT_FALSE(fourth.knockedWithin(300));
+    closesocket(attempt.socket);
+}
+
+// One that never answers is given its share of the bound, not the whole: the next still links.
+TEST_F(ConnectInTurn, OneThatNeverAnswersLeavesTimeForTheNext) {
+    const Listener silent("::1", false);
+    const Listener answering("127.0.0.1", true);
+    ASSERT_TRUE(silent.ok() && answering.ok());
+    const auto start = Clock::now();
+    const ConnectionSetup::Attempt attempt =
+        ConnectionSetup::connectInTurn({at("::1"), at("127.0.0.1")}, 2000);
+    const long long took = msSince(start);
+    ASSERT_NE(attempt.socket, INVALID_SOCKET) << attempt.error;
+    EXPECT_EQ(peerOf(attempt.socket), "127.0.0.1:46697");
+    EXPECT_GE(took, 900);  // the silent one was asked first, for half the time
+    EXPECT_LT(took, 2000);
+    closesocket(attempt.socket);
+}
+
+// However many never answer, the whole attempt ends with the bound; a refusal among them is
+// what is said, as the likelier reason.
+TEST_F(ConnectInTurn, AllOfThemTogetherTakeNoLongerThanTheBound) {
+    const Listener a("127.0.0.2", false);
+    const Listener b("127.0.0.3", false);
+    const Listener c("::1", false);
+    ASSERT_TRUE(a.ok() && b.ok() && c.ok());
+    struct Case {
+        std::vector<SocketAddress> addresses;
+        int error;
+    } cases[] = {
+        {{at("127.0.0.2"), at("127.0.0.3"), at("::1")}, WSAETIMEDOUT},
+        {{at("127.0.0.2"), at("127.0.0.9"), at("::1")}, WSAECONNREFUSED},
+    };
+    for (const Case& c : cases) {
+        const auto start = Clock::now();
+        const ConnectionSetup::Attempt attempt = ConnectionSetup::connectInTurn(c.addresses, 1500);
+        const long long took = msSince(start);
+        EXPECT_EQ(attempt.socket, INVALID_SOCKET);
+        EXPECT_EQ(attempt.error, c.error);
+        EXPECT_FALSE(attempt.noSocket);
+        EXPECT_GE(took, 1400);
+        EXPECT_LT(took, 2500);
+    }
+}
+
+// The joiner by IPv6, bracketed or not, and by a name the hosts file gives (localhost: ::1,
+// where nobody listens, then 127.0.0.1).
+TEST_F(JoinedLink, AnIpv6AddressOrANameLinks) {
+    struct Case {
+        const char* typed;
+        const char* listenAt;
+        const char* peer;
+    } cases[] = {
+        {"::1", "::1", "[::1]:46697"},
+        {"[::1]", "::1", "[::1]:46697"},
+        {"localhost", "127.0.0.1", "127.0.0.1:46697"},
+    };
+    for (const Case& c : cases) {
+        testnet::SocketsStarted started;
+        const Listener listener(c.listenAt, true);
+        ASSERT_TRUE(listener.ok()) << c.listenAt;
+        const SOCKET joined = ConnectionSetup::join(c.typed, 5000);
+        ASSERT_NE(joined, INVALID_SOCKET);
+        EXPECT_EQ(peerOf(joined), c.peer) << c.typed;
+        EXPECT_TRUE(sendsAtOnce(joined));
+        ConnectionSetup::finish(joined);
+    }
 }
 
 // The test plays the host; the side under test joins on its own thread.

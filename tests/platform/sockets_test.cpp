@@ -116,6 +116,49 @@ TEST(SocketErrors, EveryErrnoMapsToItsWindowsNumber) {
 #endif
 }
 
+// The resolver's failures as real getaddrinfo calls give them, with no name server asked (a
+// numeric host only, or hints it refuses): Windows' own numbers on every system.
+TEST(SocketErrors, TheResolversFailuresGiveTheWindowsNumbers) {
+    SocketsStarted started;
+    struct Case {
+        const char* what;
+        const char* host;
+        int family;
+        int socketType;
+        int flags;
+        int expected;
+    };
+    const Case cases[] = {
+        {"a name where a number is asked for", "quillo.invalid", AF_UNSPEC, SOCK_STREAM,
+         AI_NUMERICHOST, WSAHOST_NOT_FOUND},
+        {"no such family", "127.0.0.1", 12345, SOCK_STREAM, AI_NUMERICHOST, WSAEAFNOSUPPORT},
+        {"no such socket type", "127.0.0.1", AF_INET, 12345, AI_NUMERICHOST, WSAESOCKTNOSUPPORT},
+        {"found", "127.0.0.1", AF_INET, SOCK_STREAM, AI_NUMERICHOST, 0},
+    };
+    for (const Case& c : cases) {
+        addrinfo hints{};
+        hints.ai_family = c.family;
+        hints.ai_socktype = c.socketType;
+        hints.ai_flags = c.flags;
+        addrinfo* found = nullptr;
+        const int result = getaddrinfo(c.host, "46697", &hints, &found);
+        if (found != nullptr) freeaddrinfo(found);
+        EXPECT_EQ(wsaErrorFromAddressLookup(result), c.expected) << c.what;
+    }
+#ifndef _WIN32
+    // The rest of the table, and a system error read through errno's.
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_AGAIN), WSATRY_AGAIN);
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_FAIL), WSANO_RECOVERY);
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_NODATA), WSANO_DATA);
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_MEMORY), WSA_NOT_ENOUGH_MEMORY);
+    errno = EMFILE;
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_SYSTEM), WSAEMFILE);
+    errno = 0;
+    EXPECT_EQ(wsaErrorFromAddressLookup(EAI_SYSTEM), WSANO_RECOVERY);
+    EXPECT_EQ(wsaErrorFromAddressLookup(-999), WSANO_RECOVERY);
+#endif
+}
+
 TEST(SocketErrors, SetNumberStandsUntilASystemCallFails) {
     SocketsStarted started;
     WSASetLastError(WSANOTINITIALISED);
