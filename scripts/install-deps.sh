@@ -37,6 +37,9 @@ test_packages=(
   # The router stand-in of the e2e tests and benchmark (tests/e2e/router_stand_in.sh): its
   # ruleset and miniupnpd, and the clients that look at its mappings.
   nftables miniupnpd miniupnpd-nftables miniupnpc natpmpc
+  # The two machines of the e2e tests' local network (tests/e2e/avahi_lan.sh): a system bus and
+  # an avahi-daemon on each, and avahi-browse to look at what is announced.
+  dbus avahi-daemon avahi-utils
 )
 package_packages=(
   # cpack's Debian package (file tells it which files are programs), lintian to judge it,
