@@ -1,6 +1,7 @@
 // The Windows build under Wine with the Linux build: a Windows copy hosts and a Linux copy
-// joins, then the other way round, by 127.0.0.1 and over IPv6; and a Windows copy that joins where
-// nobody hosts shows Windows' own error number. Run by scripts/test-windows.sh, which names the
+// joins, then the other way round, by 127.0.0.1 and over IPv6; a Windows copy, without DNS-SD
+// under Wine, lists no hosts at its prompt; and a Windows copy that joins where nobody hosts
+// shows Windows' own error number. Run by scripts/test-windows.sh, which names the
 // Windows build in QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
 // (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one); without a Windows build the
 // tests skip.
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "harness.h"
 #include "router_stand_in.h"
@@ -46,6 +48,35 @@ TEST(WindowsWithLinux, WindowsHostsLinuxJoinsBothDrawAndExitEndsTheLink) {
 TEST(WindowsWithLinux, LinuxHostsWindowsJoinsBothDrawAndExitEndsTheLink) {
     SKIP_WITHOUT_WINDOWS_BUILD();
     drawTogetherPickAColourAndLeave(linuxCopy("host"), windowsCopy("join"));
+}
+
+// Wine has none of Windows' DNS-SD calls: the Windows copy's prompt lists nothing and shows no
+// error while a Linux host waits, Tab leaves the line as typed, and typing the address joins.
+TEST(WindowsWithoutDnsSd, ThePromptListsNothingAndTypingTheAddressJoins) {
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    LinkedPair pair(linuxCopy("host"), windowsCopy("join"));
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    Running& join = pair.join();
+    ASSERT_TRUE(join.pressUntil(400, 185, promptShown, "windows-prompt"))
+        << join.program().report();
+    // Longer than a host on the network takes to be listed.
+    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(join.key("Tab"));
+    const auto shot = join.window()->capture();
+    ASSERT_TRUE(shot.has_value());
+    shot->savePng(artifactDir() / "windows-prompt-without-dns-sd.png");
+    EXPECT_EQ(shot->count(0, 24, 800, 600, consoleGrey, 40), 0)
+        << "something is shown below the prompt";
+    EXPECT_TRUE(join.display().findWindowsTitled("Error", 0ms).empty());
+    ASSERT_TRUE(join.type("127.0.0.1"));
+    ASSERT_TRUE(join.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(join.toCanvas());
+    ASSERT_NO_FATAL_FAILURE(pair.host().toCanvas());
+    join.window()->moveMouse(750, 550);
+    join.display().mouseDown();
+    EXPECT_EQ(join.program().waitForExit(20s), exitedWith(0)) << join.program().report();
+    join.display().mouseUp();
+    EXPECT_TRUE(comesToShow(*pair.host().window(), endingShown)) << pair.host().program().report();
 }
 
 // Over IPv6 on the namespace's loopback, ::1, which only an IPv6 socket reaches: the Windows
