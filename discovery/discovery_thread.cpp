@@ -49,8 +49,7 @@ void start(const std::shared_ptr<SharedState>& shared, Run run) {
 
 }  // namespace
 
-Announcement::Announcement(const std::string& type, const std::string& prefix,
-                           std::uint16_t port)
+Announcement::Announcement(const std::string& type, const std::string& prefix, std::uint16_t port)
     : shared_(std::make_shared<Shared>()) {
     shared_->type = type;
     shared_->prefix = prefix;

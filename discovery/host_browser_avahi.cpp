@@ -20,7 +20,9 @@ int whereOf(AvahiIfIndex interface, AvahiProtocol protocol) {
     return int(interface) * 2 + (protocol == AVAHI_PROTO_INET6 ? 1 : 0);
 }
 AvahiIfIndex interfaceOf(int where) { return AvahiIfIndex(where / 2); }
-AvahiProtocol protocolOf(int where) { return where % 2 == 1 ? AVAHI_PROTO_INET6 : AVAHI_PROTO_INET; }
+AvahiProtocol protocolOf(int where) {
+    return where % 2 == 1 ? AVAHI_PROTO_INET6 : AVAHI_PROTO_INET;
+}
 
 std::string interfaceName(AvahiIfIndex interface) {
     char name[IF_NAMESIZE + 1] = {};
@@ -81,9 +83,9 @@ struct Browsing {
         for (const Service& service : work.start) {
             auto r = std::make_unique<Resolving>(Resolving{this, service});
             r->resolver = avahi_service_resolver_new(
-                client, interfaceOf(service.where), protocolOf(service.where),
-                service.name.c_str(), shared.type.c_str(), nullptr, protocolOf(service.where),
-                AvahiLookupFlags(0), resolved, r.get());
+                client, interfaceOf(service.where), protocolOf(service.where), service.name.c_str(),
+                shared.type.c_str(), nullptr, protocolOf(service.where), AvahiLookupFlags(0),
+                resolved, r.get());
             if (r->resolver == nullptr) {
                 change([&](FoundHosts& hosts) { hosts.failed(service); });
                 continue;
@@ -94,8 +96,8 @@ struct Browsing {
 
     static void resolved(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol,
                          AvahiResolverEvent event, const char*, const char*, const char*,
-                         const char*, const AvahiAddress* address, uint16_t port,
-                         AvahiStringList*, AvahiLookupResultFlags, void* context) {
+                         const char*, const AvahiAddress* address, uint16_t port, AvahiStringList*,
+                         AvahiLookupResultFlags, void* context) {
         auto* r = static_cast<Resolving*>(context);
         Browsing& self = *r->owner;
         const Service service = r->service;
@@ -142,8 +144,8 @@ struct Browsing {
         if (state == AVAHI_CLIENT_S_RUNNING && browser == nullptr) {
             client = running;
             browser = avahi_service_browser_new(running, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                shared.type.c_str(), nullptr,
-                                                AvahiLookupFlags(0), browsed, this);
+                                                shared.type.c_str(), nullptr, AvahiLookupFlags(0),
+                                                browsed, this);
             if (browser == nullptr) failed = true;
         } else if (state == AVAHI_CLIENT_FAILURE) {
             // The daemon went: what it had found goes too. The client frees its own objects.

@@ -58,8 +58,7 @@ void WINAPI resolved(DWORD status, PVOID context, PDNS_SERVICE_INSTANCE instance
                 std::array<std::uint8_t, 16> bytes{};
                 std::copy(std::begin(instance->ip6Address->IP6Byte),
                           std::end(instance->ip6Address->IP6Byte), bytes.begin());
-                answer.address =
-                    Address::ipv6(bytes, std::to_string(instance->dwInterfaceIndex));
+                answer.address = Address::ipv6(bytes, std::to_string(instance->dwInterfaceIndex));
             }
             change(*shared, [&](FoundHosts& hosts) { hosts.resolved(resolve.service, answer); });
         } else {

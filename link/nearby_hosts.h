@@ -62,6 +62,6 @@ private:
     std::mutex mutex_;
     std::condition_variable woken_;
     std::uint64_t chosen_ = 0;  // the id of the host Tab gave last
-    bool ending_ = false;  // under mutex_
+    bool ending_ = false;       // under mutex_
     std::thread painter_;
 };

@@ -19,7 +19,8 @@ inline std::string whyNoAvahiLan() {
     for (const char* tool : {"ip", "nsenter", "unshare", "dbus-daemon", "avahi-daemon",
                              "avahi-browse", "avahi-publish"}) {
         if (!runCommand({"sh", "-c", std::string("command -v ") + tool}).ok())
-            return std::string(tool) + " is not installed (scripts/install-deps.sh test installs it)";
+            return std::string(tool) +
+                   " is not installed (scripts/install-deps.sh test installs it)";
     }
     return "";
 }
@@ -34,8 +35,8 @@ public:
     // `a` and `b`: "avahi", "dbus" (a bus, no daemon) or "none" for each side.
     AvahiLan(const std::string& a, const std::string& b)
         : name_("ql" + std::to_string(getpid() % 100000)) {
-        const auto made = runCommand({"bash", AVAHI_LAN, "up", name_, "a=" + a, "b=" + b},
-                                     environment(), 30s);
+        const auto made =
+            runCommand({"bash", AVAHI_LAN, "up", name_, "a=" + a, "b=" + b}, environment(), 30s);
         report_ = made.output;
         for (const char side : {'a', 'b'}) {
             const std::size_t at = made.output.find(std::string(1, side) + " ");
@@ -58,7 +59,8 @@ public:
     // This build's program on a side, with that side's system bus.
     Copy copyOn(char side, const std::string& name) const {
         Copy copy = linuxCopy(name);
-        copy.startedThrough = {"nsenter", "-t", side == 'a' ? holderA_ : holderB_, "-n", "-m", "--"};
+        copy.startedThrough = {"nsenter", "-t", side == 'a' ? holderA_ : holderB_,
+                               "-n",      "-m", "--"};
         copy.environment.push_back("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket");
         return copy;
     }

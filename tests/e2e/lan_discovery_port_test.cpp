@@ -112,8 +112,8 @@ TEST(LanDiscovery, TheHostIsListedTabAndEnterLinkAndTheServiceGoesWithTheWait) {
     EXPECT_NE(said->find(service + " " + lan.address('a')), std::string::npos) << *said;
     // What the network holds, as another program on the joiner's side sees it.
     const std::string onTheNetwork = lan.browse('b');
-    EXPECT_NE(onTheNetwork.find(";" + browsed(service) + ";_quillo._tcp;local;" +
-                                lan.machine('a') + ".local;" + lan.address('a') + ";46697;"),
+    EXPECT_NE(onTheNetwork.find(";" + browsed(service) + ";_quillo._tcp;local;" + lan.machine('a') +
+                                ".local;" + lan.address('a') + ";46697;"),
               std::string::npos)
         << onTheNetwork;
 
@@ -164,9 +164,10 @@ TEST(LanDiscovery, EscapeInTheWaitTakesTheHostOffTheNetworkAndOutOfTheList) {
         return shot && nothingBelowThePrompt(*shot) ? secondsSince(escaped) : -1;
     }();
     const double goneAfter = browsedWithin(lan, 'b', service, false, 5s);
-    std::printf("lan discovery: after Escape, out of the prompt's list %.2f s, gone from "
-                "avahi-browse %.2f s later\n",
-                unlistedAfter, goneAfter);
+    std::printf(
+        "lan discovery: after Escape, out of the prompt's list %.2f s, gone from "
+        "avahi-browse %.2f s later\n",
+        unlistedAfter, goneAfter);
     EXPECT_GE(unlistedAfter, 0) << pair.join().program().report();
     EXPECT_GE(goneAfter, 0) << lan.browse('b');
     EXPECT_TRUE(pair.join().program().waitForLine("No longer found: " + service, 2s).has_value());
@@ -182,8 +183,9 @@ TEST(LanDiscovery, ATakenNameGivesTheAlternativeAvahiPicks) {
     const std::string pidFile = (artifactDir() / "other.pid").string();
     std::thread other([&] {
         lan.run('b',
-                {"sh", "-c", "echo $$ >" + pidFile + "; exec avahi-publish -s '" + service +
-                                 "' _quillo._tcp 46697"},
+                {"sh", "-c",
+                 "echo $$ >" + pidFile + "; exec avahi-publish -s '" + service +
+                     "' _quillo._tcp 46697"},
                 60s);
     });
     struct Ended {
@@ -293,10 +295,11 @@ TEST(LanDiscovery, AHostileResponderLeavesThePromptQuickAndItsListBounded) {
         }
     }
     responder.join();
-    std::printf("hostile responder: echo median %.3f s quiet, %.3f s flooded (worst %.3f s, %zu "
-                "keys); list down to row %d\n",
-                median(quiet), median(flooded),
-                *std::max_element(flooded.begin(), flooded.end()), flooded.size(), mostRows);
+    std::printf(
+        "hostile responder: echo median %.3f s quiet, %.3f s flooded (worst %.3f s, %zu "
+        "keys); list down to row %d\n",
+        median(quiet), median(flooded), *std::max_element(flooded.begin(), flooded.end()),
+        flooded.size(), mostRows);
     EXPECT_TRUE(listedAny) << "the responder's fit-looking services were never listed";
     // The heading, 8 hosts and "... and N more" end at row 11.
     EXPECT_LE(mostRows, 11);

@@ -48,9 +48,9 @@ int announce(const char* prefix, int seconds) {
     const auto withdrawing = Clock::now();
     const bool done = announcement.withdraw(discovery::Announcement::withdrawLimit);
     say(std::string(done ? "withdrawn " : "not withdrawn in time ") +
-        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                             withdrawing)
-                           .count()));
+        std::to_string(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - withdrawing)
+                .count()));
     return 0;
 }
 
@@ -65,7 +65,8 @@ int browse(int seconds) {
         const discovery::HostBrowser::View view = browser.view();
         version = view.version;
         std::set<std::string> now;
-        for (const discovery::Listed& host : view.listed) now.insert(host.name + " " + host.address);
+        for (const discovery::Listed& host : view.listed)
+            now.insert(host.name + " " + host.address);
         for (const std::string& line : now)
             if (!shown.count(line)) say("listed " + line);
         for (const std::string& line : shown)

@@ -69,9 +69,8 @@ std::string instanceName(int i) {
 // The address and port service `i` is said to be at: mostly none a friend could join, and
 // some that look fine (where nobody is), so that the list fills up.
 void placeOf(int i, std::uint8_t (&address)[4], unsigned& port) {
-    static const std::uint8_t places[][4] = {{0, 0, 0, 0},       {224, 0, 0, 251},
-                                             {255, 255, 255, 255}, {127, 0, 0, 1},
-                                             {240, 1, 2, 3},     {10, 79, 0, 0}};
+    static const std::uint8_t places[][4] = {{0, 0, 0, 0},   {224, 0, 0, 251}, {255, 255, 255, 255},
+                                             {127, 0, 0, 1}, {240, 1, 2, 3},   {10, 79, 0, 0}};
     const auto& pick = places[i % 6];
     for (int k = 0; k < 4; ++k) address[k] = pick[k];
     if (i % 6 == 5) address[3] = std::uint8_t(1 + i % 250);
