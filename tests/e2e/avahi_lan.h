@@ -32,9 +32,10 @@ inline std::string whyNoAvahiLan() {
 
 class AvahiLan {
 public:
-    // `a` and `b`: "avahi", "dbus" (a bus, no daemon) or "none" for each side.
+    // `a` and `b`: "avahi", "dbus" (a bus, no daemon) or "none" for each side; "avahi@HOST"
+    // names the side's machine HOST.
     AvahiLan(const std::string& a, const std::string& b)
-        : name_("ql" + std::to_string(getpid() % 100000)) {
+        : name_("ql" + std::to_string(getpid() % 100000)), kindA_(a), kindB_(b) {
         const auto made =
             runCommand({"bash", AVAHI_LAN, "up", name_, "a=" + a, "b=" + b}, environment(), 30s);
         report_ = made.output;
@@ -53,7 +54,11 @@ public:
     bool ok() const { return ok_; }
     const std::string& report() const { return report_; }
     // The name avahi gives side a's machine, and so its host: "Quillo on " + this.
-    std::string machine(char side) const { return name_ + "-" + side; }
+    std::string machine(char side) const {
+        const std::string& kind = side == 'a' ? kindA_ : kindB_;
+        const std::size_t at = kind.find('@');
+        return at != std::string::npos ? kind.substr(at + 1) : name_ + "-" + side;
+    }
     static std::string address(char side) { return side == 'a' ? "10.78.0.1" : "10.78.0.2"; }
 
     // This build's program on a side, with that side's system bus.
@@ -92,6 +97,8 @@ private:
     }
 
     std::string name_;
+    std::string kindA_;
+    std::string kindB_;
     std::string holderA_;
     std::string holderB_;
     std::string report_;

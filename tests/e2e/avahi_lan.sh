@@ -6,7 +6,7 @@
 #   side a: NAME-a, eth-lan 10.78.0.1/24, 2001:db8:78::1/64  ---  side b: NAME-b, .2 and ::2
 #
 # Each side is one of:
-#   avahi   dbus-daemon --system and avahi-daemon (host name NAME-SIDE)
+#   avahi   dbus-daemon --system and avahi-daemon (host name NAME-SIDE; avahi@HOST names it HOST)
 #   dbus    the system bus alone: a machine whose avahi-daemon is not running
 #   none    neither
 #
@@ -33,7 +33,7 @@ on_side() {
 avahi_conf() {
   cat <<CONF
 [server]
-host-name=$name-$1
+host-name=$2
 use-ipv4=yes
 use-ipv6=yes
 allow-interfaces=eth-lan
@@ -112,8 +112,12 @@ up() {
   link_sides
   # Now the buses and daemons, as each side asks.
   for side in a b; do
-    local kind=$a
+    local kind=$a host=$name-$side
     [ "$side" = b ] && kind=$b
+    if [[ $kind == avahi@* ]]; then
+      host=${kind#avahi@}
+      kind=avahi
+    fi
     if [ "$kind" = avahi ] || [ "$kind" = dbus ]; then
       start_on "$side" dbus dbus-daemon --system --nofork --nopidfile
       for _ in $(seq 100); do
@@ -122,7 +126,7 @@ up() {
       done
     fi
     if [ "$kind" = avahi ]; then
-      avahi_conf "$side" >"$dir/$side.avahi.conf"
+      avahi_conf "$side" "$host" >"$dir/$side.avahi.conf"
       start_on "$side" avahi avahi-daemon --no-rlimits --no-chroot --no-proc-title \
         -f "$dir/$side.avahi.conf"
     fi
@@ -130,7 +134,7 @@ up() {
   for side in a b; do
     local kind=$a
     [ "$side" = b ] && kind=$b
-    if [ "$kind" = avahi ]; then wait_for_avahi "$side"; fi
+    if [[ $kind == avahi* ]]; then wait_for_avahi "$side"; fi
   done
   echo "a $(holder a)"
   echo "b $(holder b)"

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "avahi_lan.h"
 #include "harness.h"
 #include "linked_pair.h"
 
@@ -143,6 +144,31 @@ TEST(ScreenshotTour, SplashMenuOptionsAndASharedDrawing) {
     ASSERT_TRUE(drawing.has_value());
     EXPECT_GT(inkIn(*drawing, 700, 380, 711, 391), 5) << "the friend's pointer is not shown";
     ASSERT_TRUE(drawing->savePng(out / "drawing.png"));
+}
+
+// Two machines on one home network: the host waits, its addresses listed, and the friend's
+// prompt lists it.
+TEST(ScreenshotTour, TheWaitingHostAndThePromptThatFindsIt) {
+    SKIP_WITHOUT_AVAHI_LAN();
+    const fs::path out = outputFolder();
+    const AvahiLan lan("avahi@annas-laptop", "avahi@bens-desktop");
+    ASSERT_TRUE(lan.ok()) << lan.report();
+    LinkedPair pair(lan.copyOn('a', "host"), lan.copyOn('b', "join"));
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    Running& join = pair.join();
+    ASSERT_TRUE(join.pressUntil(400, 185, promptShown, "join-prompt")) << join.program().report();
+    ASSERT_TRUE(join.program().waitForLine("Found on this network: ", 10s).has_value())
+        << join.program().report();
+    // The router's line has settled (there is no router here) and the list is drawn.
+    std::this_thread::sleep_for(1s);
+    const auto waiting = pair.host().window()->capture();
+    ASSERT_TRUE(waiting.has_value());
+    ASSERT_TRUE(waiting->savePng(out / "waiting.png"));
+    ASSERT_TRUE(join.key("Tab"));
+    std::this_thread::sleep_for(300ms);
+    const auto found = join.window()->capture();
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(found->savePng(out / "finding.png"));
 }
 
 }  // namespace
