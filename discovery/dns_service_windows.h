@@ -5,8 +5,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windns.h>
+// windows.h first: windns.h takes its types from it.
 #include <windows.h>
+
+#include <windns.h>
 
 #include <string>
 

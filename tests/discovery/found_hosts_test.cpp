@@ -172,7 +172,12 @@ TEST(FoundHosts, ListsNoServiceOnAnotherPortOrAtAnAddressNoFriendCouldBeAt) {
         {Address::ipv4(224, 0, 0, 251), port},     {Address::ipv4(127, 0, 0, 1), port},
         {v6({0xFE80, 0, 0, 0, 0, 0, 0, 1}), port},
     };
-    for (std::size_t i = 0; i < answers.size(); ++i) hosts.seen({"s" + std::to_string(i), 0});
+    // Built piece by piece: mingw's GCC 12 sees a false overlap in "s" + to_string().
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        std::string name = "s";
+        name += std::to_string(i);
+        hosts.seen({name, 0});
+    }
     resolveAll(hosts, [&](const Service& s) { return answers[std::stoul(s.name.substr(1))]; });
     EXPECT_TRUE(hosts.listed().empty());
     EXPECT_EQ(hosts.kept(), 0u) << "refused answers are forgotten, not kept";
