@@ -4,6 +4,7 @@
 #include "discovery/discovery_thread.h"
 #include "discovery/dns_service_windows.h"
 #include "discovery/found_hosts.h"
+#include "platform/windows_text.h"
 
 namespace discovery {
 namespace {
@@ -12,7 +13,7 @@ std::string machineName() {
     wchar_t name[256] = {};
     DWORD size = DWORD(sizeof name / sizeof name[0]);
     if (!GetComputerNameExW(ComputerNameDnsHostname, name, &size)) return "this machine";
-    return utf8Text(name);
+    return utf8Of(name);
 }
 
 // What the system's answers reach: the owner's state while it lasts. Never freed: the system
@@ -40,8 +41,8 @@ void runAnnouncement(const std::shared_ptr<Announcement::Shared>& shared) {
     if (!dns.canAnnounce()) return shared->set(Announced::Unavailable);
     const std::string machine = machineName();
     auto* answers = new Answers{shared, serviceName(shared->prefix, machine)};
-    const std::wstring instanceName = wideText(answers->name + "." + shared->type + ".local");
-    const std::wstring hostName = wideText(machine + ".local");
+    const std::wstring instanceName = wideOf(answers->name + "." + shared->type + ".local");
+    const std::wstring hostName = wideOf(machine + ".local");
     PDNS_SERVICE_INSTANCE instance =
         dns.constructInstance(instanceName.c_str(), hostName.c_str(), nullptr, nullptr,
                               shared->port, 0, 0, 0, nullptr, nullptr);

@@ -31,25 +31,4 @@ const DnsServiceCalls& dnsServiceCalls() {
     return calls;
 }
 
-std::wstring wideText(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
-                                         int(utf8.size()), nullptr, 0);
-    if (size <= 0) return {};
-    std::wstring wide(std::size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), int(utf8.size()), wide.data(),
-                        size);
-    return wide;
-}
-
-std::string utf8Text(const wchar_t* wide) {
-    if (wide == nullptr || *wide == L'\0') return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return {};
-    std::string text(std::size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), size, nullptr, nullptr);
-    text.resize(std::size_t(size - 1));
-    return text;
-}
-
 }  // namespace discovery

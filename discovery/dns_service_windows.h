@@ -10,8 +10,6 @@
 
 #include <windns.h>
 
-#include <string>
-
 namespace discovery {
 
 // What the calls answer when they go on in the background (DNS_REQUEST_PENDING, which
@@ -39,8 +37,5 @@ struct DnsServiceCalls {
 
 // Looked up once, on first use.
 const DnsServiceCalls& dnsServiceCalls();
-
-std::wstring wideText(const std::string& utf8);
-std::string utf8Text(const wchar_t* wide);
 
 }  // namespace discovery

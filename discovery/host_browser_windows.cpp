@@ -7,6 +7,7 @@
 #include "discovery/discovery_thread.h"
 #include "discovery/dns_service_windows.h"
 #include "discovery/found_hosts.h"
+#include "platform/windows_text.h"
 
 namespace discovery {
 namespace {
@@ -76,7 +77,7 @@ void WINAPI browsed(DWORD status, PVOID context, PDNS_RECORD records) {
         const std::string suffix = suffixOf(*shared);
         for (auto* r = reinterpret_cast<PDNS_RECORDW>(records); r != nullptr; r = r->pNext) {
             if (r->wType != DNS_TYPE_PTR) continue;
-            const std::string name = instanceOf(utf8Text(r->Data.PTR.pNameHost), suffix);
+            const std::string name = instanceOf(utf8Of(r->Data.PTR.pNameHost), suffix);
             if (name.empty()) continue;
             // A time to live of 0 is the service's goodbye.
             change(*shared, [&](FoundHosts& hosts) {
@@ -96,7 +97,7 @@ void runBrowsing(const std::shared_ptr<HostBrowser::Shared>& shared) {
     const DnsServiceCalls& dns = dnsServiceCalls();
     if (!dns.canBrowse()) return;
     auto* owner = new std::weak_ptr<HostBrowser::Shared>(shared);  // see Resolve
-    const std::wstring query = wideText(shared->type + ".local");
+    const std::wstring query = wideOf(shared->type + ".local");
     DNS_SERVICE_BROWSE_REQUEST request{};
     request.Version = DNS_QUERY_REQUEST_VERSION1;
     request.InterfaceIndex = 0;
@@ -123,7 +124,7 @@ void runBrowsing(const std::shared_ptr<HostBrowser::Shared>& shared) {
             auto r = std::make_shared<Resolve>();
             r->shared = shared;
             r->service = service;
-            r->queryName = wideText(service.name + suffix);
+            r->queryName = wideOf(service.name + suffix);
             DNS_SERVICE_RESOLVE_REQUEST ask{};
             ask.Version = DNS_QUERY_REQUEST_VERSION1;
             ask.InterfaceIndex = 0;

@@ -120,16 +120,6 @@ private:
     std::filesystem::path resolv_;
 };
 
-// A stroke on one side seen in the other's friend pane.
-void drawAndSee(Running& from, Running& to) {
-    stroke(from, 100, 150, 300, 150);
-    from.window()->moveMouse(350, 450);
-    const auto shot = to.window()->captureUntil(
-        [](const Screenshot& s) { return s.count(500, 145, 702, 156, white) > 60; }, 10s);
-    ASSERT_TRUE(shot.has_value());
-    EXPECT_GT(shot->count(500, 145, 702, 156, white), 60);
-}
-
 struct Typed {
     const char* name;
     const char* text;

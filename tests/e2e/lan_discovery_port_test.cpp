@@ -68,22 +68,6 @@ double browsedWithin(const AvahiLan& lan, char side, const std::string& name, bo
     return -1;
 }
 
-void drawAndSee(Running& from, Running& to) {
-    stroke(from, 100, 150, 300, 150);
-    from.window()->moveMouse(350, 450);
-    const auto shot = to.window()->captureUntil(
-        [](const Screenshot& s) { return s.count(500, 145, 702, 156, white) > 60; }, 10s);
-    ASSERT_TRUE(shot.has_value());
-    EXPECT_GT(shot->count(500, 145, 702, 156, white), 60);
-}
-
-void pressExit(Running& side) {
-    side.window()->moveMouse(750, 550);
-    side.display().mouseDown();
-    std::this_thread::sleep_for(200ms);
-    side.display().mouseUp();
-}
-
 // From the menu: "Client", held until the prompt shows.
 void toPrompt(Running& join) {
     ASSERT_TRUE(join.pressUntil(400, 185, promptShown, "join-prompt")) << join.program().report();

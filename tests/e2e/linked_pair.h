@@ -274,4 +274,22 @@ inline void stroke(const Running& side, int x0, int y0, int x1, int y1) {
     side.display().mouseUp();
 }
 
+// A stroke on one side seen in the other's friend pane.
+inline void drawAndSee(Running& from, Running& to) {
+    stroke(from, 100, 150, 300, 150);
+    from.window()->moveMouse(350, 450);
+    const auto shot = to.window()->captureUntil(
+        [](const Screenshot& s) { return s.count(500, 145, 702, 156, white) > 60; }, 10s);
+    ASSERT_TRUE(shot.has_value());
+    EXPECT_GT(shot->count(500, 145, 702, 156, white), 60);
+}
+
+// A short click on "Exit".
+inline void pressExit(Running& side) {
+    side.window()->moveMouse(750, 550);
+    side.display().mouseDown();
+    std::this_thread::sleep_for(200ms);
+    side.display().mouseUp();
+}
+
 }  // namespace e2e

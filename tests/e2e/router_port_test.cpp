@@ -29,16 +29,6 @@ void saveWaitingScreen(const Running& host, const std::string& name) {
     if (const auto shot = host.window()->capture()) shot->savePng(artifactDir() / (name + ".png"));
 }
 
-// A stroke on one side seen in the other's friend pane.
-void drawAndSee(Running& from, Running& to) {
-    stroke(from, 100, 150, 300, 150);
-    from.window()->moveMouse(350, 450);
-    const auto shot = to.window()->captureUntil(
-        [](const Screenshot& s) { return s.count(500, 145, 702, 156, white) > 60; }, 10s);
-    ASSERT_TRUE(shot.has_value());
-    EXPECT_GT(shot->count(500, 145, 702, 156, white), 60);
-}
-
 class MappingRouter : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MappingRouter, OpensThePortAndAFriendOutsideJoinsByTheAddressShown) {
@@ -147,13 +137,6 @@ struct End {
     bool linked;  // on the shared canvas, else in the wait
     std::function<void(LinkedPair&)> make;
 };
-
-void pressExit(Running& side) {
-    side.window()->moveMouse(750, 550);
-    side.display().mouseDown();
-    std::this_thread::sleep_for(200ms);
-    side.display().mouseUp();
-}
 
 void closeTheWindow(Running& host) {
     ASSERT_TRUE(host.window()->close());
