@@ -4,6 +4,8 @@ void InitializeCriticalSection(CRITICAL_SECTION* section) { section->deleted = f
 
 void EnterCriticalSection(CRITICAL_SECTION* section) { section->mutex.lock(); }
 
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section) { return section->mutex.try_lock(); }
+
 void LeaveCriticalSection(CRITICAL_SECTION* section) { section->mutex.unlock(); }
 
 void DeleteCriticalSection(CRITICAL_SECTION* section) { section->deleted = true; }

@@ -17,6 +17,8 @@ struct CRITICAL_SECTION {
 
 void InitializeCriticalSection(CRITICAL_SECTION* section);
 void EnterCriticalSection(CRITICAL_SECTION* section);
+// Enters the section when no other thread holds it; returns whether it did.
+BOOL TryEnterCriticalSection(CRITICAL_SECTION* section);
 void LeaveCriticalSection(CRITICAL_SECTION* section);
 // Marks the section deleted; later Enter/Leave calls still work (see above).
 void DeleteCriticalSection(CRITICAL_SECTION* section);

@@ -46,6 +46,7 @@
 // Calls the kit implements itself.
 #define InitializeCriticalSection WinInitializeCriticalSection
 #define EnterCriticalSection WinEnterCriticalSection
+#define TryEnterCriticalSection WinTryEnterCriticalSection
 #define LeaveCriticalSection WinLeaveCriticalSection
 #define DeleteCriticalSection WinDeleteCriticalSection
 #define CloseHandle WinCloseHandle
@@ -68,6 +69,7 @@
 #undef CRITICAL_SECTION
 #undef InitializeCriticalSection
 #undef EnterCriticalSection
+#undef TryEnterCriticalSection
 #undef LeaveCriticalSection
 #undef DeleteCriticalSection
 #undef CloseHandle

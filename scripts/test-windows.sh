@@ -85,9 +85,9 @@ if [ "$run_unit" = 1 ]; then
   started=$SECONDS
   # The full log and the JUnit report stay in the build folder.
   unit_log=$build/windows-unit-tests.log
-  # A case whose process, under Wine, now and then does not finish ending after the case passed
-  # gets two more tries; ctest's log keeps every run. (Seen on a console case: 2 and 3 of 30
-  # runs hung so, also before the kit was split into rooms, and twice in a row once.)
+  # A case whose process, under Wine, does not finish ending after the case passed gets two
+  # more tries; ctest's log keeps every run. (The one such hang traced so far, the exit's wait
+  # for the kit's lock, is mended: see windowThreadEndOfProcess.)
   ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --repeat until-pass:3 \
     --output-junit "$build/windows-unit-tests.xml" >"$unit_log" 2>&1 || status=1
   grep -aE '^(The following tests|[[:space:]]+[0-9]+ - |[0-9]+% tests passed)' "$unit_log" || true

@@ -222,9 +222,18 @@ void windowThreadDestroy() {
 bool windowThreadEndOfProcess(bool waitForThread) {
     ThreadState& s = state();
     s.ending = true;
-    // A presentation under way finishes before the caller goes on to tear the process down.
-    EnterCriticalSection(&kitLock());
-    LeaveCriticalSection(&kitLock());
+    // A presentation under way finishes before the caller goes on to tear the process down,
+    // but within a bound: this runs from the C runtime's exit handlers, and on Windows the
+    // runtime holds its exit lock meanwhile, which a presentation waits for when it makes a
+    // static on its way (the first console text's font, say) and registers it for the exit.
+    // Waiting for the kit's lock without end would then never end.
+    const auto givenUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    bool entered = TryEnterCriticalSection(&kitLock()) != 0;
+    while (!entered && std::chrono::steady_clock::now() < givenUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        entered = TryEnterCriticalSection(&kitLock()) != 0;
+    }
+    if (entered) LeaveCriticalSection(&kitLock());
     std::unique_lock<std::mutex> held(s.mutex);
     if (s.finished) return true;
     // A thread stopped for good with the display is not waited for.
