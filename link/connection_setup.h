@@ -4,6 +4,8 @@
 //   "WSAStartup error #%d!" 1, "Socket create error #%d!" 2, "Bind error #%d!" 3 (host),
 //   "Listen error #%d!" 4 (host), "Connect error #%d!" 3 (join).
 // The box's text is that first line, then a line in plain words (errorExplanation).
+// host() is in connection_host.cpp, join() in connection_join.cpp, the router's mapping in
+// connection_router.cpp; what they share in connection_steps.h.
 #pragma once
 
 #include <string>
