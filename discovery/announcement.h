@@ -2,7 +2,8 @@
 // `prefix` and the machine's name, another name chosen as the DNS-SD system's rules say when
 // that one is taken. On a thread of its own from the start: nothing here blocks the caller
 // but withdraw(), and that only within its bound. Without a DNS-SD system to announce through
-// (no Avahi daemon running, Windows without the calls) nothing is announced and nothing fails.
+// (no Avahi daemon running, Windows without the calls) nothing is announced and nothing fails;
+// an Avahi daemon that starts, or restarts, later announces the service then.
 #pragma once
 
 #include <chrono>
@@ -13,9 +14,9 @@
 namespace discovery {
 
 enum class Announced {
-    Starting,     // asking the DNS-SD system
+    Starting,     // asking the DNS-SD system, or waiting for its daemon to run (again)
     Yes,          // on the network under name()
-    Unavailable,  // no DNS-SD system here, or it refused or went away
+    Unavailable,  // no DNS-SD system to reach (no system bus, no calls), or it refused
     Withdrawn,
 };
 

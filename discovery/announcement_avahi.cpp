@@ -96,9 +96,13 @@ struct Publishing {
                 shared.set(Announced::Starting);
                 break;
             case AVAHI_CLIENT_FAILURE:
-                // The daemon went, and the service with it; the group is no longer of use.
+                // The daemon went, and the service with it; the group went with the client.
                 group = nullptr;
-                unavailable();
+                // A daemon restarted is waited for, and the service announced again on it.
+                if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED)
+                    shared.set(Announced::Starting);
+                else
+                    unavailable();
                 break;
             case AVAHI_CLIENT_CONNECTING: break;
         }

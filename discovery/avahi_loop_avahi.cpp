@@ -1,5 +1,7 @@
 #include "discovery/avahi_loop.h"
 
+#include <avahi-common/error.h>
+
 #include <mutex>
 
 namespace discovery {
@@ -17,10 +19,7 @@ AvahiLoop::AvahiLoop(DiscoveryThread& thread,
         thread_.wake = wakePoll;
         thread_.wakeContext = poll_;
     }
-    // No daemon (or no system bus) fails here at once; the daemon's answers come in the loop.
-    int error = 0;
-    client_ = avahi_client_new(avahi_simple_poll_get(poll_), AvahiClientFlags(0), clientChanged,
-                               this, &error);
+    connect();
 }
 
 AvahiLoop::~AvahiLoop() {
@@ -34,16 +33,36 @@ AvahiLoop::~AvahiLoop() {
     avahi_simple_poll_free(poll_);
 }
 
+void AvahiLoop::connect() {
+    // Without a daemon on the bus the client waits for one (AVAHI_CLIENT_CONNECTING); without a
+    // system bus at all it fails here at once.
+    int error = 0;
+    client_ = avahi_client_new(avahi_simple_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, clientChanged,
+                               this, &error);
+}
+
 void AvahiLoop::clientChanged(AvahiClient* client, AvahiClientState state, void* self) {
     auto* loop = static_cast<AvahiLoop*>(self);
-    if (state == AVAHI_CLIENT_FAILURE) loop->failed_ = true;
+    if (state == AVAHI_CLIENT_FAILURE) {
+        // A daemon that went away may come back; any other failure is final.
+        if (avahi_client_errno(client) == AVAHI_ERR_DISCONNECTED)
+            loop->reconnect_ = true;
+        else
+            loop->failed_ = true;
+    }
     loop->onState_(client, state);
 }
 
 void AvahiLoop::run(int sliceMs, const std::function<void()>& eachTurn) {
-    if (client_ == nullptr) return;
-    while (!thread_.stop && !failed_) {
+    while (client_ != nullptr && !thread_.stop && !failed_) {
         if (avahi_simple_poll_iterate(poll_, sliceMs) != 0) break;
+        if (reconnect_) {
+            // Not from within the client's own callback: freed and made anew here.
+            reconnect_ = false;
+            avahi_client_free(client_);
+            client_ = nullptr;
+            connect();
+        }
         eachTurn();
     }
 }

@@ -1,7 +1,8 @@
 // Browsing the local network by DNS-SD for services of one type, in the background from the
 // start: a browser and resolvers of the system's (Avahi on Linux, Windows' DnsService calls)
 // feed FoundHosts, whose list any thread may read. Without a DNS-SD system to browse through
-// nothing is found and nothing fails. Hostile announcements cost at most FoundHosts' bounds.
+// nothing is found and nothing fails; an Avahi daemon that starts, or restarts, later is
+// browsed then. Hostile announcements cost at most FoundHosts' bounds.
 #pragma once
 
 #include <chrono>

@@ -148,7 +148,9 @@ struct Browsing {
                                                 browsed, this);
             if (browser == nullptr) failed = true;
         } else if (state == AVAHI_CLIENT_FAILURE) {
-            // The daemon went: what it had found goes too. The client frees its own objects.
+            // The daemon went: what it had found goes too. The client frees its own objects,
+            // and a new one browses anew once a daemon runs again (avahi_loop.h).
+            client = nullptr;
             browser = nullptr;
             for (auto& r : resolving) r->resolver = nullptr;
             resolving.clear();

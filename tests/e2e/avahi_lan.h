@@ -75,6 +75,12 @@ public:
         all.insert(all.end(), argv.begin(), argv.end());
         return runCommand(all, environment(), limit);
     }
+    // Stops the side's avahi-daemon, waits until it is off the bus, and starts it again.
+    bool restartDaemon(char side) const {
+        return runCommand({"bash", AVAHI_LAN, "restart", name_, std::string(1, side)},
+                          environment(), 30s)
+            .ok();
+    }
     // What `avahi-browse -rtp _quillo._tcp` on a side lists: its resolved lines.
     std::string browse(char side) const {
         const auto listed = run(side, {"avahi-browse", "-rtp", "_quillo._tcp"});

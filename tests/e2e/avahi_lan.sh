@@ -13,6 +13,7 @@
 #   avahi_lan.sh up NAME a=KIND b=KIND   makes it; prints "a PID" and "b PID": processes whose
 #                                        namespaces (network and mount) are that side's
 #   avahi_lan.sh run NAME SIDE CMD...    runs CMD on that side (as `nsenter -t PID -n -m` does)
+#   avahi_lan.sh restart NAME SIDE       stops that side's avahi-daemon and starts it again
 #   avahi_lan.sh down NAME               stops everything on both sides, removes the namespaces
 # As root. Logs are in $AVAHI_LAN_DIR (default /tmp/NAME-lan).
 set -euo pipefail
@@ -140,6 +141,17 @@ up() {
   echo "b $(holder b)"
 }
 
+restart() {
+  local side=$1
+  # By the pid file in the side's own /run.
+  on_side "$side" avahi-daemon --kill
+  # Gone from the bus first, as a daemon restarted by its service manager is.
+  while on_side "$side" avahi-browse -t -p _quillo._tcp >/dev/null 2>&1; do sleep 0.05; done
+  start_on "$side" avahi avahi-daemon --no-rlimits --no-chroot --no-proc-title \
+    -f "$dir/$side.avahi.conf"
+  wait_for_avahi "$side"
+}
+
 down() {
   local side what
   for side in a b; do
@@ -169,6 +181,7 @@ case $command in
     shift 3
     on_side "$side" "$@"
     ;;
+  restart) restart "$3" ;;
   down) down ;;
   *)
     echo "usage: $0 up|run|down NAME ..." >&2

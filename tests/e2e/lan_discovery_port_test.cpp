@@ -158,6 +158,42 @@ TEST(LanDiscovery, EscapeInTheWaitTakesTheHostOffTheNetworkAndOutOfTheList) {
 }
 
 // A name already taken on the network: the host takes Avahi's alternative, "... #2".
+// A daemon restarted under a running copy, as a package upgrade or a laptop's resume does:
+// the host is announced again on its new daemon, the joiner browses again on its own, and the
+// host, listed once more, is joined by Tab and Enter.
+TEST(LanDiscovery, ADaemonRestartedOnEitherSideFindsTheHostAgain) {
+    SKIP_WITHOUT_AVAHI_LAN();
+    const AvahiLan lan("avahi", "avahi");
+    ASSERT_TRUE(lan.ok()) << lan.report();
+    LinkedPair pair(lan.copyOn('a', "host"), lan.copyOn('b', "join"));
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    Running& join = pair.join();
+    const std::string listed = "Found on this network: Quillo on " + lan.machine('a');
+    ASSERT_NO_FATAL_FAILURE(toPrompt(join));
+    ASSERT_TRUE(join.program().waitForLine(listed, 10s).has_value()) << join.program().report();
+
+    for (const char side : {'a', 'b'}) {
+        const auto restarted = Clock::now();
+        ASSERT_TRUE(lan.restartDaemon(side)) << "side " << side;
+        ASSERT_TRUE(join.program().waitForLine("No longer found: ", 10s).has_value())
+            << "side " << side << "\n"
+            << join.program().report();
+        ASSERT_TRUE(join.program().waitForLine(listed, 15s).has_value()) << "side " << side << "\n"
+                                                                         << join.program().report();
+        std::printf("lan discovery: listed again %.2f s after side %c's daemon was restarted\n",
+                    secondsSince(restarted), side);
+    }
+    const auto shown = join.window()->captureUntil(firstHostListed, 5s);
+    ASSERT_TRUE(shown && firstHostListed(*shown));
+    ASSERT_TRUE(join.key("Tab"));
+    ASSERT_TRUE(join.key("Return"));
+    ASSERT_NO_FATAL_FAILURE(join.toCanvas());
+    ASSERT_NO_FATAL_FAILURE(pair.host().toCanvas());
+    ASSERT_NO_FATAL_FAILURE(drawAndSee(pair.host(), join));
+    pressExit(pair.host());
+    EXPECT_EQ(pair.host().program().waitForExit(10s), exitedWith(0));
+}
+
 TEST(LanDiscovery, ATakenNameGivesTheAlternativeAvahiPicks) {
     SKIP_WITHOUT_AVAHI_LAN();
     const AvahiLan lan("avahi", "avahi");
