@@ -14,21 +14,13 @@
 
 #include "app/shared_picture.h"
 #include "shared_canvas_peer.h"
+#include "support/fresh_folder.h"
 
 namespace {
 
 using canvastest::closeNotice;
 using canvastest::SharedCanvasTest;
 using canvastest::waitFor;
-
-std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 // The PNG's pixels as COLORREFs, or empty when it cannot be read.
 std::vector<COLORREF> readPng(const std::filesystem::path& file, int& width, int& height) {
@@ -74,7 +66,7 @@ TEST_F(SharedCanvasTest, TheLinkEndingSavesThePanesAsShownUnderTheDateAndTime) {
     reply(closeNotice);
     ASSERT_TRUE(waitFor(endingShown));
 
-    const auto saved = picturesIn(pictures / "Quillo");
+    const auto saved = filesIn(pictures / "Quillo");
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_TRUE(std::regex_match(saved[0].filename().string(),
                                  std::regex(R"(Quillo \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.png)")))
@@ -121,7 +113,7 @@ TEST_F(SharedCanvasTest, CtrlSSavesAtOnceAndExitSavesAgainUnderAnotherName) {
     txtest::setKey(VK_CONTROL, false);
     ASSERT_FALSE(exchange(idle()).empty());
     ASSERT_FALSE(exchange(idle()).empty());
-    EXPECT_EQ(picturesIn(pictures / "Quillo").size(), 1u);
+    EXPECT_EQ(filesIn(pictures / "Quillo").size(), 1u);
     // The notice shows in the bar, between the palette and the buttons.
     int notice = 0;
     for (int y = 501; y < 600; ++y)
@@ -139,13 +131,13 @@ TEST_F(SharedCanvasTest, CtrlSSavesAtOnceAndExitSavesAgainUnderAnotherName) {
     txtest::setKey('S', true);
     txtest::setKey('S', false);
     ASSERT_FALSE(exchange(idle()).empty());
-    EXPECT_EQ(picturesIn(pictures / "Quillo").size(), 1u);
+    EXPECT_EQ(filesIn(pictures / "Quillo").size(), 1u);
 
     txtest::movePointer(750, 550);
     txtest::setLeftButton(true);
     EXPECT_EQ(exchange(idle()), closeNotice);
     ASSERT_TRUE(waitReturned());
-    EXPECT_EQ(picturesIn(pictures / "Quillo").size(), 2u);  // never over the first
+    EXPECT_EQ(filesIn(pictures / "Quillo").size(), 2u);  // never over the first
 }
 
 #ifdef _WIN32
@@ -213,7 +205,7 @@ TEST_F(SharedCanvasTest, AReadOnlyPicturesFolderGivesTheFailureLineAndTheScreenS
     ASSERT_FALSE(readMessage().empty());
     reply(closeNotice);
     ASSERT_TRUE(waitFor(endingShown));
-    EXPECT_TRUE(picturesIn(folder).empty());
+    EXPECT_TRUE(filesIn(folder).empty());
     txtest::typeText("k");
     EXPECT_TRUE(waitReturned());
     EXPECT_EQ(txtest::redrawLockCount(), 0);

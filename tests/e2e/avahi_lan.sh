@@ -97,12 +97,12 @@ wait_for_avahi() {
 }
 
 up() {
-  local a=none b=none spec
-  for spec in "$@"; do
-    case $spec in
-      a=*) a=${spec#a=} ;;
-      b=*) b=${spec#b=} ;;
-      *) echo "unknown side $spec" >&2; exit 2 ;;
+  local a=none b=none given
+  for given in "$@"; do
+    case $given in
+      a=*) a=${given#a=} ;;
+      b=*) b=${given#b=} ;;
+      *) echo "unknown side $given" >&2; exit 2 ;;
     esac
   done
   rm -rf "$dir"

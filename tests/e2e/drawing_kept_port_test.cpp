@@ -69,19 +69,6 @@ struct End {
     const char* line;  // what standard error says first
 };
 
-// The window's own close button, and "Yes" (Return) to the question it asks.
-void closeTheWindow(Running& host) {
-    ASSERT_TRUE(host.window()->close());
-    std::optional<Window> question;
-    for (int tries = 0; tries < 100 && !question; ++tries) {
-        for (const Window& w : host.display().findWindowsTitled("Quillo", 0ms))
-            if (w.id() != host.window()->id()) question = w;
-        if (!question) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(question.has_value()) << host.program().report();
-    ASSERT_TRUE(question->sendKey("Return"));
-}
-
 void PrintTo(const End& end, std::ostream* out) { *out << end.name; }
 
 class EndFromOutside : public DrawingKept, public ::testing::WithParamInterface<End> {};
@@ -94,7 +81,7 @@ TEST_P(EndFromOutside, SavesTheStrokeTellsTheFriendAndEndsWithItsStatus) {
     const auto status = host().program().waitForExit(10s);
     const double exitSeconds = secondsSince(started);
     const double toldSeconds = friendToldAfter(started);
-    const auto saved = picturesIn(host().picturesFolder() / "Quillo");
+    const auto saved = filesIn(host().picturesFolder() / "Quillo");
     std::printf("end: %s: %s after %.2f s, friend told after %.2f s, %zu picture(s)\n", end.name,
                 status ? describe(*status).c_str() : "none", exitSeconds, toldSeconds,
                 saved.size());
@@ -181,7 +168,7 @@ TEST_F(DrawingKept, EveryQuickCtrlSIsAPictureOfItsOwn) {
     std::vector<std::filesystem::path> saved;
     for (int tries = 0; tries < 200 && saved.size() < taps; ++tries) {
         std::this_thread::sleep_for(50ms);
-        saved = picturesIn(host().picturesFolder() / "Quillo");
+        saved = filesIn(host().picturesFolder() / "Quillo");
     }
     std::printf("ctrl+s: %zu taps, %zu pictures after %.2f s\n", taps, saved.size(),
                 secondsSince(started));
@@ -192,7 +179,7 @@ TEST_F(DrawingKept, EveryQuickCtrlSIsAPictureOfItsOwn) {
     }
     // None more comes of them; "Exit" saves once more.
     std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(picturesIn(host().picturesFolder() / "Quillo").size(), taps);
+    EXPECT_EQ(filesIn(host().picturesFolder() / "Quillo").size(), taps);
 }
 
 }  // namespace

@@ -292,4 +292,17 @@ inline void pressExit(Running& side) {
     side.display().mouseUp();
 }
 
+// The window's own close button, and "Yes" (Return) to the question it asks.
+inline void closeTheWindow(Running& side) {
+    ASSERT_TRUE(side.window()->close());
+    std::optional<Window> question;
+    for (int tries = 0; tries < 100 && !question; ++tries) {
+        for (const Window& w : side.display().findWindowsTitled("Quillo", 0ms))
+            if (w.id() != side.window()->id()) question = w;
+        if (!question) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(question.has_value()) << side.program().report();
+    ASSERT_TRUE(question->sendKey("Return"));
+}
+
 }  // namespace e2e

@@ -138,18 +138,6 @@ struct End {
     std::function<void(LinkedPair&)> make;
 };
 
-void closeTheWindow(Running& host) {
-    ASSERT_TRUE(host.window()->close());
-    std::optional<Window> question;
-    for (int tries = 0; tries < 100 && !question; ++tries) {
-        for (const Window& w : host.display().findWindowsTitled("Quillo", 0ms))
-            if (w.id() != host.window()->id()) question = w;
-        if (!question) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(question.has_value()) << host.program().report();
-    ASSERT_TRUE(question->sendKey("Return"));
-}
-
 class EndOfHosting : public ::testing::TestWithParam<End> {};
 
 TEST_P(EndOfHosting, RemovesTheMapping) {

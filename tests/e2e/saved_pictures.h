@@ -1,24 +1,14 @@
 // The pictures a copy saved, as files in its pictures folder, read back through ImageMagick.
 #pragma once
 
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
 #include "harness.h"
+#include "support/fresh_folder.h"
 
 namespace e2e {
-
-// The files in `folder`, sorted by name; empty when there is no such folder.
-inline std::vector<std::filesystem::path> picturesIn(const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        found.push_back(entry.path());
-    std::sort(found.begin(), found.end());
-    return found;
-}
 
 // A PNG read back through ImageMagick; empty when it cannot be read.
 inline Screenshot readPng(const std::filesystem::path& file) {

@@ -135,7 +135,7 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     ASSERT_TRUE(noticeShot.has_value());
     noticeShot->savePng(artifactDir() / "host-saved-notice.png");
     EXPECT_GT(noticeShot->count(405, 505, 645, 560, green, 30), 50);
-    const auto saved = picturesIn(pair.host().picturesFolder() / "Quillo");
+    const auto saved = filesIn(pair.host().picturesFolder() / "Quillo");
     ASSERT_EQ(saved.size(), 1u);
     const Screenshot picture = readPng(saved[0]);
     ASSERT_EQ(picture.width(), 800);
@@ -155,13 +155,13 @@ TEST(TwoPeers, StrokesAreLinesOnBothSidesAndThePictureIsKept) {
     hostDisplay.mouseDown();
     EXPECT_EQ(host.waitForExit(10s), exitedWith(0)) << host.report();
     hostDisplay.mouseUp();
-    EXPECT_EQ(picturesIn(pair.host().picturesFolder() / "Quillo").size(), 2u);
+    EXPECT_EQ(filesIn(pair.host().picturesFolder() / "Quillo").size(), 2u);
     const auto ending = joinWindow->captureUntil(endingShown, 10s);
     ASSERT_TRUE(ending.has_value());
     ending->savePng(artifactDir() / "join-ending.png");
     EXPECT_TRUE(endingShown(*ending));
     EXPECT_GT(ending->count(20, 335, 780, 380, green, 30), 100);  // the saved line
-    const auto joinSaved = picturesIn(pair.join().picturesFolder() / "Quillo");
+    const auto joinSaved = filesIn(pair.join().picturesFolder() / "Quillo");
     ASSERT_EQ(joinSaved.size(), 1u);
     std::filesystem::copy_file(joinSaved[0], artifactDir() / "join-saved-picture.png",
                                std::filesystem::copy_options::overwrite_existing);

@@ -1,11 +1,13 @@
 // A new, empty folder under the system's temporary folder, for a test's scratch files.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // Makes `<temp>/<prefix>XXXXXX` with a name no one else has; empty when none could be made.
 // The caller removes it.
@@ -27,4 +29,14 @@ inline std::filesystem::path makeFreshFolder(const std::string& prefix) {
     if (mkdtemp(name.data()) == nullptr) return {};
     return name;
 #endif
+}
+
+// The entries of `folder`, sorted by name; empty when there is no such folder.
+inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
 }

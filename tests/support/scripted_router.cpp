@@ -33,6 +33,24 @@ bool readable(int s, int ms) {
     return poll(&entry, 1, ms) > 0;
 }
 
+// Answers every datagram on `udp` as `answer` says, until `stop`, counting them in `count`.
+template <typename Answer>
+void answerDatagrams(int udp, const std::atomic<bool>& stop, std::atomic<int>& count,
+                     const Answer& answer) {
+    char buffer[2048];
+    while (!stop) {
+        if (!readable(udp, 20)) continue;
+        sockaddr_in from{};
+        socklen_t size = sizeof from;
+        const long got =
+            recvfrom(udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+        if (got <= 0) continue;
+        ++count;
+        for (const std::string& reply : answer(std::string(buffer, std::size_t(got))))
+            sendto(udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+    }
+}
+
 // The value of <name>...</name> in a SOAP request, "" when absent.
 std::string element(const std::string& text, const std::string& name) {
     const std::size_t start = text.find("<" + name + ">");
@@ -166,21 +184,7 @@ HttpReply Igd::Control::answer(const std::string& request) {
     return soapError(401);
 }
 
-void Igd::serveSsdp() {
-    char buffer[2048];
-    while (!stop_) {
-        if (!readable(udp_, 20)) continue;
-        sockaddr_in from{};
-        socklen_t size = sizeof from;
-        const long got =
-            recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-        if (got <= 0) continue;
-        ++searches_;
-        for (const std::string& answer : ssdp_(std::string(buffer, std::size_t(got)))) {
-            sendto(udp_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
-        }
-    }
-}
+void Igd::serveSsdp() { answerDatagrams(udp_, stop_, searches_, ssdp_); }
 
 void Igd::serveHttp() {
     while (!stop_) {
@@ -230,22 +234,7 @@ void Igd::serveHttp() {
 
 PortControl::PortControl(Script script)
     : udp_(bound(SOCK_DGRAM, 5351)), script_(std::move(script)) {
-    thread_ = std::thread([this] {
-        char buffer[2048];
-        while (!stop_) {
-            if (!readable(udp_, 20)) continue;
-            sockaddr_in from{};
-            socklen_t size = sizeof from;
-            const long got =
-                recvfrom(udp_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-            if (got <= 0) continue;
-            ++received_;
-            for (const std::string& answer : script_(std::string(buffer, std::size_t(got)))) {
-                sendto(udp_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                       size);
-            }
-        }
-    });
+    thread_ = std::thread([this] { answerDatagrams(udp_, stop_, received_, script_); });
 }
 
 PortControl::~PortControl() {
