@@ -110,6 +110,22 @@ TEST(InstalledProgram, PutsEveryFileWhereADesktopLooks) {
     EXPECT_NE(xml.find("<release version=\"" QUILLO_VERSION "\""), std::string::npos);
 }
 
+// The manual a user reads with man: the version that was built in its footer, and the pane's
+// heading as the screen writes it, with its two spaces.
+TEST(InstalledProgram, ManualShowsTheBuiltVersionAndTheScreensWords) {
+    const fs::path prefix = installPrefix();
+    ASSERT_FALSE(prefix.empty());
+    const CommandResult page =
+        runCommand({"man", "-l", (prefix / "share/man/man1/quillo.1.gz").string()},
+                   {"MANWIDTH=80", "LC_ALL=C.UTF-8"}, 30s);
+    ASSERT_TRUE(page.ok()) << page.output;
+    EXPECT_EQ(page.output.find('@'), std::string::npos) << page.output;
+    std::string footer = page.output.substr(0, page.output.find_last_not_of('\n') + 1);
+    footer = footer.substr(footer.find_last_of('\n') + 1);
+    EXPECT_EQ(footer.rfind("Quillo " QUILLO_VERSION " ", 0), 0u) << footer;
+    EXPECT_NE(page.output.find("Your  friend"), std::string::npos) << page.output;
+}
+
 TEST(InstalledProgram, StartedFromEmptyFoldersShowsItsSplashAndTheFriendsPointer) {
     SKIP_WITHOUT_OWN_NETWORK();
     const fs::path prefix = installPrefix();
