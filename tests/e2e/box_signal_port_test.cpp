@@ -1,8 +1,9 @@
-// A joining copy's error box ("Connect error #10061!", nobody hosting at the address), shown by
-// SDL in a child process of the program's, and the program ended while it is open: by an end
-// signal, which ends it as it ends it anywhere before the shared canvas (killed by the signal),
-// or by the box's own answer (status 3). However it ends, the box goes from the screen and no
-// process of the program's is left.
+// SDL's boxes, each shown in a child process of the program's, and the program ended while one
+// is open. A joining copy's error box ("Connect error #10061!", nobody hosting): by an end
+// signal, which ends the program as anywhere before the shared canvas (killed by the signal), or
+// by the box's own answer (status 3). The close question on the shared canvas, where the end
+// signals are caught: by SIGTERM (status 0) or the display lost (status 1). However it ends, no
+// process of the program's is left, and a box on a display still there goes from it.
 #include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -46,8 +49,7 @@ std::vector<ProcessEntry> allProcesses() {
         if (nameEnd == std::string::npos) continue;
         std::istringstream rest(stat.substr(nameEnd + 1));
         ProcessEntry process{pid};
-        if (rest >> process.state >> process.parent >> process.group)
-            processes.push_back(process);
+        if (rest >> process.state >> process.parent >> process.group) processes.push_back(process);
     }
     closedir(proc);
     return processes;
@@ -90,6 +92,18 @@ bool endsWithin(pid_t pid, Duration timeout) {
     }
 }
 
+// No process of the program's group runs a moment after the program ended.
+void expectNothingLeftOf(pid_t program, const std::vector<pid_t>& boxProcesses) {
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    std::vector<pid_t> left = runningInGroup(program);
+    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+        left = runningInGroup(program);
+    }
+    EXPECT_TRUE(left.empty()) << "left running:" << listed(left)
+                              << "; the box was shown by:" << listed(boxProcesses);
+}
+
 struct Ending {
     const char* name;
     int signal;  // 0: Return answers the box
@@ -123,15 +137,7 @@ TEST_P(ErrorBoxEnding, TakesTheBoxAndEveryProcessOfTheProgram) {
     }
     ASSERT_TRUE(endsWithin(program, 10s)) << quillo.program().report();
 
-    // The box's process ends with the program, within moments.
-    const auto deadline = std::chrono::steady_clock::now() + 3s;
-    std::vector<pid_t> left = runningInGroup(program);
-    while (!left.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-        left = runningInGroup(program);
-    }
-    EXPECT_TRUE(left.empty()) << "left running:" << listed(left)
-                              << "; the box was shown by:" << listed(boxProcesses);
+    EXPECT_NO_FATAL_FAILURE(expectNothingLeftOf(program, boxProcesses));
     EXPECT_TRUE(display.findWindowsTitled("Error", 0ms).empty()) << "the box is still shown";
     const auto status = quillo.program().waitForExit(0ms);
     ASSERT_TRUE(status.has_value());
@@ -146,5 +152,56 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"HangUp", SIGHUP, ExitStatus{false, -1, SIGHUP}},
                       Ending{"Answered", 0, exitedWith(3)}),
     [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+// The close question on the shared canvas, where the end signals are caught, and the program
+// ended while it is open.
+struct CanvasEnding {
+    const char* name;
+    std::function<void(LinkedPair&)> end;
+    ExitStatus expected;
+};
+void PrintTo(const CanvasEnding& ending, std::ostream* out) { *out << ending.name; }
+
+class CloseQuestionEnding : public ::testing::TestWithParam<CanvasEnding> {};
+
+TEST_P(CloseQuestionEnding, TakesEveryProcessOfTheProgram) {
+#ifndef QUILLO_PATH
+    GTEST_SKIP() << "the program was not built";
+#else
+    SKIP_WITHOUT_OWN_NETWORK();
+    LinkedPair pair(linuxCopy("host"), linuxCopy("join"));
+    ASSERT_NO_FATAL_FAILURE(pair.link());
+    Running& join = pair.join();
+    ASSERT_TRUE(join.window()->close());
+    std::optional<Window> question;
+    for (int tries = 0; tries < 100 && !question; ++tries) {
+        for (const Window& w : join.display().findWindowsTitled("Quillo", 0ms))
+            if (w.id() != join.window()->id()) question = w;
+        if (!question) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(question.has_value()) << join.program().report();
+    const pid_t program = join.program().pid();
+    const std::vector<pid_t> boxProcesses = childrenOf(program);
+    ASSERT_FALSE(boxProcesses.empty()) << "the question is shown by no child process";
+
+    GetParam().end(pair);
+    ASSERT_TRUE(endsWithin(program, 20s))
+        << join.program().report() << "\nstill running:" << listed(runningInGroup(program));
+    EXPECT_NO_FATAL_FAILURE(expectNothingLeftOf(program, boxProcesses));
+    const auto status = join.program().waitForExit(0ms);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, GetParam().expected) << join.program().report();
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseQuestionEnding,
+    ::testing::Values(
+        CanvasEnding{"Term", [](LinkedPair& p) { ::kill(p.join().program().pid(), SIGTERM); },
+                     exitedWith(0)},
+        CanvasEnding{"DisplayLost", [](LinkedPair& p) { p.join().endDisplay(); }, exitedWith(1)}),
+    [](const ::testing::TestParamInfo<CanvasEnding>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
