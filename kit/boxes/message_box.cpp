@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kit/boxes/box_host.h"
+#include "kit/boxes/box_process.h"
 #include "kit/boxes/fallback_box.h"
 #include "kit/boxes/win_messagebox.h"
 
@@ -30,6 +31,12 @@ bool isQuestion(UINT type) { return (type & 0x0F) == MB_YESNO; }
 
 // The kit runs headless (kitBoxesWithoutScreen): no box reaches a screen.
 std::atomic<bool> withoutScreen{false};
+
+// SDL's box, whose process (under X a child of ours) ends with the program.
+int showSdlBox(const SDL_MessageBoxData& data, int& pressed) {
+    const BoxProcessTied tied;
+    return SDL_ShowMessageBox(&data, &pressed);
+}
 
 // Shows the box on the calling thread: SDL's, else the kit's own, else (no display at all) on
 // standard error. With `owned`, the box sits over the host's window, but only on the host's
@@ -60,7 +67,7 @@ int showNow(bool owned, const char* text, const char* caption, UINT type) {
         data.numbuttons = buttonCount;
         data.buttons = buttons;
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) == 0) {
+        if (showSdlBox(data, pressed) == 0) {
             if (question) return pressed == IDYES ? IDYES : IDNO;
             return IDOK;
         }
