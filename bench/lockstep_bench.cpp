@@ -6,7 +6,6 @@
 //   lockstep_bench [seconds per run = 1] [runs = 5]
 // Prints every run and the median of each variant.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +94,6 @@ bool frame(SOCKET socket, Exchange exchange, PeerInbox& inbox, int frameNumber) 
 
 double roundTripsPerSecond(const Variant& variant, double seconds) {
     const Pair pair = loopbackPair(variant.noDelay);
-    std::atomic<bool> stop{false};
     std::thread peer([&] {
         PeerInbox inbox;
         for (int n = 0; frame(pair.b, variant.exchange, inbox, n); ++n) {

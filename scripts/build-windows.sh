@@ -6,11 +6,15 @@
 #
 #   QUILLO_JOBS=N           parallel jobs (default: the number of cores)
 #   QUILLO_WINDOWS_BUILD=D  the build folder (default: build-windows in the clone)
+#   QUILLO_WERROR=ON|OFF    warnings as errors (default: ON in CI, where CI=true, else OFF)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${QUILLO_JOBS:-$(nproc)}
 build=${QUILLO_WINDOWS_BUILD:-$root/build-windows}
+# A user's mingw-w64 may warn where CI's does not; CI's own run stops on a warning.
+if [ "${CI:-}" = true ]; then werror=ON; else werror=OFF; fi
+werror=${QUILLO_WERROR:-$werror}
 
 log() { echo "build-windows: $*" >&2; }
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
@@ -57,7 +61,7 @@ PKG_CONFIG_LIBDIR=$prefix/lib/quillo-pkgconfig PKG_CONFIG_PATH='' \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DPKG_CONFIG_USE_CMAKE_PREFIX_PATH=OFF \
   -DQUILLO_HOST_MAKE_PICTURES="$build/host/make_pictures" \
-  -DQUILLO_BENCH=OFF >/dev/null
+  -DQUILLO_BENCH=OFF -DQUILLO_WERROR="$werror" >/dev/null
 cmake --build "$build" -j "$jobs" ${QUILLO_WINDOWS_TARGET:+--target "$QUILLO_WINDOWS_TARGET"}
 log "libraries $deps_seconds s, Quillo $((SECONDS - started - deps_seconds)) s"
 

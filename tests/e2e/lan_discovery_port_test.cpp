@@ -59,9 +59,12 @@ std::string browsed(const std::string& name) {
 // more); the seconds it took, or -1.
 double browsedWithin(const AvahiLan& lan, char side, const std::string& name, bool wanted,
                      Duration limit) {
+    // Built by appending: GCC 12 at -O2 sees a false overlap in `";" + std::string&&`.
+    std::string field = ";";
+    field.append(browsed(name)).append(";");
     const auto start = Clock::now();
     while (Clock::now() - start < limit) {
-        const bool listed = lan.browse(side).find(";" + browsed(name) + ";") != std::string::npos;
+        const bool listed = lan.browse(side).find(field) != std::string::npos;
         if (listed == wanted) return secondsSince(start);
         std::this_thread::sleep_for(100ms);
     }
