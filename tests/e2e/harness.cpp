@@ -419,6 +419,8 @@ Display::Display(int width, int height, int depth, CoreFonts fonts)
     while (number < 1000 && xfiles::inUse(number)) ++number;
     xfiles::removeLeftovers(number);
     serverNumber_ = number;
+    // For the suite's last test, which looks for files left behind by the servers it started.
+    std::ofstream(E2E_SERVERS_RECORD, std::ios::app) << number << '\n';
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
