@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/x_display_files.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -57,10 +59,11 @@ std::vector<char*> cStrings(std::vector<std::string>& strings) {
 }
 
 // Starts argv in a new process group with the given environment, working directory (empty:
-// the current one) and standard output/error descriptors (-1: /dev/null). The child dies with
-// the test process, so a crashed test leaves no server behind.
+// the current one) and standard output/error descriptors (-1: /dev/null). The child gets
+// `deathSignal` when the test process ends, so a crashed test leaves no server behind.
 pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
-            const std::filesystem::path& workingDirectory, int outFd, int errFd) {
+            const std::filesystem::path& workingDirectory, int outFd, int errFd,
+            int deathSignal = SIGKILL) {
     std::vector<char*> args = cStrings(argv);
     std::vector<char*> env = cStrings(environment);
     const std::string directory = workingDirectory.string();
@@ -69,7 +72,7 @@ pid_t spawn(std::vector<std::string> argv, std::vector<std::string> environment,
     if (pid < 0) return -1;
     if (pid == 0) {
         setpgid(0, 0);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        prctl(PR_SET_PDEATHSIG, deathSignal);
         if (getppid() != parent) _exit(127);
         const int devNull = open("/dev/null", O_RDWR);
         dup2(devNull, STDIN_FILENO);
@@ -92,18 +95,19 @@ ExitStatus statusFrom(int raw) {
     return ExitStatus{false, -1, WIFSIGNALED(raw) ? WTERMSIG(raw) : 0};
 }
 
-// Ends a process group: SIGTERM, a short grace, then SIGKILL; reaps the leader.
-void killGroup(pid_t pid) {
+// Ends a process group: SIGTERM, `grace` to end on its own, then SIGKILL; reaps the leader.
+void killGroup(pid_t pid, Duration grace = 500ms) {
     if (pid <= 0) return;
     ::kill(-pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
+    const auto deadline = Clock::now() + grace;
+    do {
         int raw = 0;
         if (waitpid(pid, &raw, WNOHANG) == pid) {
             ::kill(-pid, SIGKILL);  // whatever the leader left behind
             return;
         }
         sleepFor(10ms);
-    }
+    } while (Clock::now() < deadline);
     ::kill(-pid, SIGKILL);
     int raw = 0;
     waitpid(pid, &raw, 0);
@@ -378,12 +382,14 @@ std::optional<Window::Geometry> Window::geometry() const {
 
 namespace {
 
+constexpr int firstDisplayNumber = 20;  // clear of the low numbers desktops usually have
+
 // Held while a display number is picked and its X server comes up, machine-wide. Left to pick
 // its own number, an X server takes the first whose socket it can bind, and the socket it
 // checks first is the network namespace's own (abstract) one: servers in two namespaces then
 // share one number, and a client from a third namespace, which reaches a server only through
 // the socket file in /tmp/.X11-unix, lands on whichever server made that file last. Numbers
-// are picked here instead, with neither the file nor the server's lock file there.
+// are picked here instead: one that no server answers on and no lock file holds.
 class DisplayNumberPick {
 public:
     DisplayNumberPick()
@@ -408,10 +414,13 @@ private:
 Display::Display(int width, int height, int depth, CoreFonts fonts)
     : width_(width), height_(height) {
     const DisplayNumberPick pick;
-    int number = 20;
-    while (number < 1000 && (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)) ||
-                             std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")))
-        ++number;
+    // A socket file that nobody answers on is a server's leftover: the number is free.
+    int number = firstDisplayNumber;
+    while (number < 1000 && xfiles::inUse(number)) ++number;
+    xfiles::removeLeftovers(number);
+    serverNumber_ = number;
+    // For the suite's last test, which looks for files left behind by the servers it started.
+    std::ofstream(E2E_SERVERS_RECORD, std::ios::app) << number << '\n';
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error_ = "pipe failed";
@@ -430,7 +439,9 @@ Display::Display(int width, int height, int depth, CoreFonts fonts)
                                      screen,       "-nolisten",
                                      "tcp",        "-noreset"};
     if (fonts == CoreFonts::BuiltInsOnly) argv.insert(argv.end(), {"-fp", "built-ins"});
-    pid_ = spawn(argv, buildEnvironment({}), {}, -1, logFd);
+    // Ended by SIGTERM with the test process too (a display kept to the end of a run, a test
+    // killed on time-out), Xvfb takes its socket file away itself.
+    pid_ = spawn(argv, buildEnvironment({}), {}, -1, logFd, SIGTERM);
     close(ready[1]);
     if (logFd >= 0) close(logFd);
     if (pid_ < 0) {
@@ -451,18 +462,23 @@ Display::Display(int width, int height, int depth, CoreFonts fonts)
     close(ready[0]);
     if (text.find('\n') == std::string::npos) {
         error_ = "Xvfb did not come up (see " + log.string() + "): " + readFile(log);
-        killGroup(pid_);
-        pid_ = -1;
+        stopServer();
         return;
     }
     number_ = std::atoi(text.c_str());
 }
 
-Display::~Display() { killGroup(pid_); }
+Display::~Display() { stopServer(); }
 
-void Display::end() {
-    killGroup(pid_);
+void Display::end() { stopServer(); }
+
+void Display::stopServer() {
+    if (pid_ <= 0) return;
+    // Xvfb takes its files away on SIGTERM, after its clients are told; after a SIGKILL they
+    // stay, so the harness takes them away itself.
+    killGroup(pid_, 5s);
     pid_ = -1;
+    xfiles::removeLeftovers(serverNumber_);
 }
 
 std::string Display::name() const { return ":" + std::to_string(number_); }

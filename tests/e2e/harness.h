@@ -127,7 +127,8 @@ private:
 enum class CoreFonts { Installed, BuiltInsOnly };
 
 // A private X server (Xvfb) with one screen of the given size. The constructor waits up to
-// 10 s for the server; ok() tells whether it came up (error() says why not).
+// 10 s for the server; ok() tells whether it came up (error() says why not). However the test
+// ends, the server's socket and lock files in /tmp go with it.
 class Display {
 public:
     explicit Display(int width = 1024, int height = 768, int depth = 24,
@@ -178,9 +179,13 @@ public:
                                            Duration timeout = 5s) const;
 
 private:
+    // Ends the server and takes away the files it leaves in /tmp.
+    void stopServer();
+
     int width_;
     int height_;
-    int number_ = -1;
+    int number_ = -1;        // the server's, once it is up
+    int serverNumber_ = -1;  // the one it was started on
     pid_t pid_ = -1;
     std::string error_;
 };

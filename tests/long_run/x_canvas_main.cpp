@@ -16,7 +16,8 @@
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    // Never destroyed before the window thread is done with it: the process ends first.
+    // Never destroyed before the window thread is done with it: the process ends first, and
+    // the server, told so by SIGTERM, then ends and takes its socket file with it.
     xlongrun::display = new e2e::Display(640, 480);
     if (!xlongrun::display->ok()) {
         std::fprintf(stderr, "no X server for the long runs: %s\n",
