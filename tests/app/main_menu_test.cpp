@@ -44,6 +44,7 @@ protected:
         appState.fullScreen = 0;
         txtest::movePointer(0, 0);
         releaseLeftButton();
+        ASSERT_TRUE(showBlackCanvas());
     }
     void TearDown() override {
         releaseLeftButton();

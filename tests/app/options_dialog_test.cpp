@@ -46,6 +46,7 @@ protected:
         txtest::movePointer(0, 0);
         releaseLeftButton();
         txtest::clearMessageBoxes();
+        ASSERT_TRUE(showBlackCanvas());
     }
     void TearDown() override {
         releaseLeftButton();
@@ -113,6 +114,7 @@ TEST_F(OptionsDialogTest, ReopeningStartsFromTheRunningModeNotTheStoredOne) {
     runDialog(windowedItem, okCorner);
     ASSERT_EQ(readFile(settingsName), "0");
 
+    ASSERT_TRUE(showBlackCanvas());  // the first dialog's last frame showed "Windowed" chosen
     ScreenRun<void> again(OptionsDialog::run);
     ASSERT_TRUE(waitUntil(dialogShown));
     ASSERT_TRUE(waitFrames(2));

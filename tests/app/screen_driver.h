@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "kit/testing/tx_test.h"
+#include "kit/tx.h"
 #include "platform/win_keys.h"
 
 constexpr auto screenTimeout = std::chrono::seconds(20);
@@ -63,6 +66,19 @@ inline bool waitUntil(const std::function<bool()>& condition) {
 inline bool waitFrames(int frames) {
     const long target = txtest::presentationCount() + 2L * frames;
     return waitUntil([target] { return txtest::presentationCount() >= target; });
+}
+
+// Clears the canvas and waits until the window shows it black. The window keeps showing the
+// last frame of the screen before (or of the test before, in the same process) until the next
+// screen presents one of its own, and a wait for that screen's pixels would be met by the old
+// frame: call this before starting a screen whose picture the test waits for.
+inline bool showBlackCanvas() {
+    txSetFillColor(0x000000);
+    txClear();
+    return waitUntil([] {
+        const std::vector<COLORREF> frame = txtest::presentedFrame();
+        return std::all_of(frame.begin(), frame.end(), [](COLORREF pixel) { return pixel == 0; });
+    });
 }
 
 inline void pressAt(int x, int y) {
