@@ -29,6 +29,9 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev e2fsprogs
   xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev iproute2
+  # mount(8), which a minimal Debian 12 system lacks: tests mount a read-only or full folder, and
+  # a tmpfs on /run for each machine of their local network, in namespaces of their own.
+  mount
   # DejaVu's oblique and Math faces: the font look-up tests ask for families without their own
   # bold or italic file.
   fonts-dejavu-extra
