@@ -7,10 +7,12 @@
 # in a PID namespace of its own, so that no process outlives the command: when it ends, or when
 # this script is killed, every daemon that was started in there is killed with it.
 #
-#   bash scripts/in-clean-system.sh [--own-network] DIR CMD...
+#   bash scripts/in-clean-system.sh [--own-network] [--bind FOLDER] DIR CMD...
 #
 #   --own-network   in a network namespace of its own with loopback alone: no abstract X socket
 #                   or port of this machine's is taken, and nothing reaches out
+#   --bind FOLDER   this machine's FOLDER, at the same path in there (what is built in it then
+#                   stays valid out here)
 # The command starts in / with a clean environment (PATH, HOME=/root, LC_ALL=C.UTF-8, and
 # CI and QUILLO_JOBS where they are set). Exits with its status.
 set -euo pipefail
@@ -19,21 +21,27 @@ log() { echo "in-clean-system: $*" >&2; }
 
 if [ "${1:-}" != --inside ]; then
   namespaces=(--mount --propagation private --pid --fork --kill-child=SIGKILL)
-  if [ "${1:-}" = --own-network ]; then
-    namespaces+=(--net)
+  bound=
+  while true; do
+    case ${1:-} in
+      --own-network) namespaces+=(--net) ;;
+      --bind) bound=$(cd "$2" && pwd) && shift ;;
+      *) break ;;
+    esac
     shift
-  fi
+  done
   if (($# < 2)) || [ ! -d "$1/etc" ]; then
-    log "usage: in-clean-system.sh [--own-network] DIR CMD... (DIR a system made by make-clean-system.sh)"
+    log "usage: in-clean-system.sh [--own-network] [--bind FOLDER] DIR CMD..." \
+      "(DIR a system made by make-clean-system.sh)"
     exit 2
   fi
-  exec unshare "${namespaces[@]}" -- bash "$0" --inside "$@"
+  exec unshare "${namespaces[@]}" -- bash "$0" --inside "$bound" "$@"
 fi
 
 # From here on: PID 1 of the new namespaces, with this machine's tools still at hand.
-shift
-system=$1
-shift
+bound=$2
+system=$3
+shift 3
 ip link set lo up 2>/dev/null || true
 
 mount --bind "$system" "$system"
@@ -54,6 +62,10 @@ ln -s /proc/self/fd/1 "$system/dev/stdout"
 ln -s /proc/self/fd/2 "$system/dev/stderr"
 mount -t tmpfs -o nosuid,nodev,mode=755 run "$system/run"
 mount -t tmpfs -o nosuid,nodev,mode=1777 tmp "$system/tmp"
+if [ -n "$bound" ]; then
+  mkdir -p "$system$bound"
+  mount --bind "$bound" "$system$bound"
+fi
 
 environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8)
 [ -z "${CI:-}" ] || environment+=("CI=$CI")

@@ -15,12 +15,30 @@
 # The system lives in a mount and PID namespace of its own (scripts/in-clean-system.sh):
 # nothing it mounts or starts is left behind, and its folder is removed on every exit.
 #
+#   bash scripts/test-clean-system.sh [--this-clone]
+#
+#   --this-clone    the suite runs in this clone itself, at its own path in there, instead of
+#                   a clone of HEAD: its build trees (build-test/, build-fuzz/) are then left
+#                   here for what comes next (CI's package and Windows checks), built by the
+#                   same compilers from the same apt sources
 #   QUILLO_JOBS=N   parallel build jobs and tests in there (default: the number of cores)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 export QUILLO_JOBS=${QUILLO_JOBS:-$(nproc)}
 clone=/root/quillo
+bind=()
+case ${1:-} in
+  "") ;;
+  --this-clone)
+    clone=$root
+    bind=(--bind "$root")
+    ;;
+  *)
+    echo "usage: test-clean-system.sh [--this-clone]" >&2
+    exit 2
+    ;;
+esac
 
 log() { echo "test-clean-system: $*" >&2; }
 fail() {
@@ -59,7 +77,7 @@ trap 'exit 130' INT TERM
 # a signal to this script reaches its cleanup at once.
 in_system() {
   # Its own standard input, which a command in the background would otherwise not get.
-  bash scripts/in-clean-system.sh "$@" <&0 &
+  bash scripts/in-clean-system.sh "${bind[@]}" "$@" <&0 &
   entered=$!
   local status=0
   wait "$entered" || status=$?
@@ -80,8 +98,13 @@ bash scripts/make-clean-system.sh "$system"
 # What the Debian installer writes and mmdebstrap does not: localhost by name.
 printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$system/etc/hosts"
 cp /etc/resolv.conf "$system/etc/resolv.conf"
-git clone --quiet --no-local "$root" "$system$clone"
-step "clean bookworm system made with a clone of $(git rev-parse --short HEAD) ($(du -sm --one-file-system "$system" | cut -f1) MB)"
+if ((${#bind[@]} == 0)); then
+  git clone --quiet --no-local "$root" "$system$clone"
+  what="a clone of $(git rev-parse --short HEAD)"
+else
+  what="this clone at $clone"
+fi
+step "clean bookworm system made with $what ($(du -sm --one-file-system "$system" | cut -f1) MB)"
 
 # install-deps.sh as a user with no sudo (it only looks, then says what to run as root).
 as_user_install_deps() {
