@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command as root in a system folder that scripts/make-clean-system.sh made, as on a
 # machine of its own: the folder is the root file system and a mount point (`ip netns` needs
-# one; a plain chroot's root is not), with its own /proc, /sys, /dev (the few device nodes a
+# one; a plain chroot's root is not, and nsenter -m leaves a chroot), with its own /proc, /sys, /dev (the few device nodes a
 # program opens, its own ptys and /dev/shm), and an empty /run and /tmp. Everything is mounted
 # in a mount namespace of its own, so that nothing shows on this machine or is left on it, and
 # in a PID namespace of its own, so that no process outlives the command: when it ends, or when
@@ -70,7 +70,18 @@ fi
 environment=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8)
 [ -z "${CI:-}" ] || environment+=("CI=$CI")
 [ -z "${QUILLO_JOBS:-}" ] || environment+=("QUILLO_JOBS=$QUILLO_JOBS")
+# The folder becomes the mount namespace's root, not a chroot inside it: a command that enters
+# the namespace (nsenter -m, as the tests' local network does) is put at the namespace's root,
+# which would otherwise be this machine's. This machine's root, moved aside by pivot_root, is
+# then let go (with its own umount: the system may have none); from here on only the system's
+# own programs are found.
+mkdir "$system/.machine"
+cd "$system"
+pivot_root . .machine
+/.machine/usr/bin/umount -l /.machine
+rmdir /.machine
+cd /
 # Not exec'd: as PID 1 this shell reaps the orphans the command leaves, as init would.
 status=0
-chroot "$system" env -i "${environment[@]}" "$@" || status=$?
+env -i "${environment[@]}" "$@" || status=$?
 exit "$status"
