@@ -55,6 +55,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 started=$SECONDS
 
+# mmdebstrap comes with the package check's tools.
+bash scripts/install-deps.sh package
+step "mmdebstrap in place"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillo-clean-system.XXXXXX")
 system=$work/system
 entered=
