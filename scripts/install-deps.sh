@@ -9,8 +9,9 @@
 #            (scripts/test-package.sh), on top of test
 #   windows  the Windows build and its tests under Wine (scripts/build-windows.sh)
 #
-# apt runs as root, or through sudo where there is one; otherwise one line says what to run as
-# root. When another package manager holds apt's lock, this waits for it (up to 5 minutes).
+# apt runs as root, or through sudo where there is one; otherwise it says what to run as root,
+# the command alone on a line of its own, to be pasted as it is. When another package manager
+# holds apt's lock, this waits for it (up to 5 minutes).
 set -euo pipefail
 
 run_packages=(
@@ -28,6 +29,12 @@ run_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev e2fsprogs
   xvfb xdotool x11-utils x11-apps imagemagick libxtst-dev iproute2
+  # mount(8), which a minimal Debian 12 system lacks: tests mount a read-only or full folder, and
+  # a tmpfs on /run for each machine of their local network, in namespaces of their own.
+  mount
+  # DejaVu's oblique and Math faces: the font look-up tests ask for families without their own
+  # bold or italic file.
+  fonts-dejavu-extra
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
   # The installed menu entry and metainfo are checked (gio launches the entry).
@@ -82,7 +89,9 @@ done
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
   if ! command -v sudo >/dev/null; then
-    log "packages are missing and there is no sudo; as root run: apt-get install --no-install-recommends ${missing[*]}"
+    # A machine that has never fetched its package lists cannot install anything without them.
+    log "packages are missing and there is no sudo; as root run:"
+    echo "apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   as_root=(sudo)

@@ -63,23 +63,7 @@ system=$work/system
 cleanup() { rm -rf --one-file-system "$work"; }
 trap cleanup EXIT
 
-# The machine's own sources, its binary entries only: deb822 files and one-line lists.
-sources=$work/sources
-{
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb([ \n]|$)/ { print }' "$file"
-  done
-} >"$sources.sources"
-for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-  [ -f "$file" ] || continue
-  grep -E '^[[:space:]]*deb[[:space:]]' "$file" || true
-done >"$sources.list"
-mirrors=()
-[ -s "$sources.sources" ] && mirrors+=("$sources.sources")
-[ -s "$sources.list" ] && mirrors+=("$sources.list")
-((${#mirrors[@]})) || fail "this machine has no apt sources with binary packages"
-mmdebstrap --quiet --variant=apt --include=man-db bookworm "$system" "${mirrors[@]}"
+bash scripts/make-clean-system.sh "$system" --include=man-db
 step "clean bookworm system made ($(du -sm --one-file-system "$system" | cut -f1) MB)"
 
 # Runs a command in the clean system as root, with its own /proc and /dev.
