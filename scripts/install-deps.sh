@@ -37,8 +37,9 @@ test_packages=(
   fonts-dejavu-extra
   # The X server's core fonts: SDL's own message boxes on X11 draw with them.
   xfonts-base
-  # The installed menu entry and metainfo are checked (gio launches the entry).
-  libglib2.0-bin desktop-file-utils appstream
+  # The installed menu entry and metainfo are checked (gio launches the entry), and the manual
+  # page as man shows it.
+  libglib2.0-bin desktop-file-utils appstream man-db
   # The fuzz targets, and the format check of the test suite (scripts/check-format.sh).
   clang libclang-rt-14-dev clang-format
   # The router stand-in of the e2e tests and benchmark (tests/e2e/router_stand_in.sh): its
