@@ -439,16 +439,30 @@ TEST_F(HostWait, TheRouterLineIsRedrawnWhenTheRouterAnswers) {
             for (int x = 0; x < 800; ++x) green += frame[std::size_t(y * 800 + x)] == 0x96C864;
         return green;
     };
+    // The answer comes some 4 s in, later on a loaded machine: the watcher waits for the
+    // asking line, then for the answer, each up to a bound, and only then does the user give the
+    // wait up.
     std::atomic<bool> returned{false};
+    std::atomic<bool> seen{false};
     std::atomic<int> asking{0};
     std::atomic<int> answered{0};
     std::thread watcher([&] {
-        std::this_thread::sleep_for(400ms);
-        asking = greenBelowWaiting();
-        std::this_thread::sleep_for(3500ms);
-        answered = greenBelowWaiting();
+        for (int i = 0; i < 100 && asking.load() == 0; ++i) {
+            std::this_thread::sleep_for(100ms);
+            asking = greenBelowWaiting();
+        }
+        for (int i = 0; i < 150 && answered.load() <= asking.load() + 300; ++i) {
+            std::this_thread::sleep_for(100ms);
+            answered = greenBelowWaiting();
+        }
+        seen = true;
     });
-    std::thread user = holdEscapeUntil(returned, 4200);
+    std::thread user([&] {
+        while (!seen.load()) std::this_thread::sleep_for(10ms);
+        txtest::setKey(VK_ESCAPE, true);
+        for (int i = 0; i < 1000 && !returned.load(); ++i) std::this_thread::sleep_for(10ms);
+        txtest::setKey(VK_ESCAPE, false);
+    });
     EXPECT_EQ(ConnectionSetup::host(), INVALID_SOCKET);
     returned = true;
     user.join();
