@@ -41,7 +41,9 @@ std::vector<ProcessEntry> allProcesses() {
     while (const dirent* entry = readdir(proc)) {
         const pid_t pid = std::atoi(entry->d_name);
         if (pid <= 0) continue;
-        std::ifstream file("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string statPath = "/proc/";
+        statPath.append(entry->d_name).append("/stat");
+        std::ifstream file(statPath);
         std::string stat;
         if (!std::getline(file, stat)) continue;  // ended meanwhile
         // The command name, in parentheses, may hold spaces and parentheses itself.
@@ -73,7 +75,7 @@ std::vector<pid_t> childrenOf(pid_t parent) {
 
 std::string listed(const std::vector<pid_t>& pids) {
     std::string text;
-    for (pid_t pid : pids) text += " " + std::to_string(pid);
+    for (pid_t pid : pids) text.append(" ").append(std::to_string(pid));
     return text.empty() ? " none" : text;
 }
 

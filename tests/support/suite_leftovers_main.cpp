@@ -39,8 +39,11 @@ std::string describeEntry(const fs::path& path) {
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0) return "missing";
     const char type = S_ISDIR(info.st_mode) ? 'd' : S_ISLNK(info.st_mode) ? 'l' : 'f';
-    return std::string(1, type) + " " + std::to_string(info.st_size) + " " +
-           std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    std::string described(1, type);
+    described.append(" ").append(std::to_string(info.st_size)).append(" ");
+    described.append(std::to_string(info.st_mtim.tv_sec)).append(".");
+    described.append(std::to_string(info.st_mtim.tv_nsec));
+    return described;
 }
 
 void listFolder(const fs::path& folder, int depth, Listing& listing) {

@@ -20,11 +20,16 @@ namespace xfiles {
 
 inline const std::filesystem::path socketFolder = "/tmp/.X11-unix";
 
+// Built by appending: GCC 12 sees a false overlap in "X" + std::to_string(...) when optimising.
 inline std::filesystem::path socketPath(int display) {
-    return socketFolder / ("X" + std::to_string(display));
+    std::string name = "X";
+    name.append(std::to_string(display));
+    return socketFolder / name;
 }
 inline std::filesystem::path lockPath(int display) {
-    return "/tmp/.X" + std::to_string(display) + "-lock";
+    std::string path = "/tmp/.X";
+    path.append(std::to_string(display)).append("-lock");
+    return path;
 }
 
 // Whether a server accepts connections on the socket file. The file reaches the server from any
