@@ -439,18 +439,15 @@ TEST_F(HostWait, TheRouterLineIsRedrawnWhenTheRouterAnswers) {
             for (int x = 0; x < 800; ++x) green += frame[std::size_t(y * 800 + x)] == 0x96C864;
         return green;
     };
-    // The answer comes some 4 s in, later on a loaded machine: the watcher waits for the
-    // asking line, then for the answer, each up to a bound, and only then does the user give the
-    // wait up.
+    // The asking line is up at 400 ms; the answer comes some 3 s in, later on a loaded machine:
+    // the watcher waits for it, up to a bound, and only then does the user give the wait up.
     std::atomic<bool> returned{false};
     std::atomic<bool> seen{false};
     std::atomic<int> asking{0};
     std::atomic<int> answered{0};
     std::thread watcher([&] {
-        for (int i = 0; i < 100 && asking.load() == 0; ++i) {
-            std::this_thread::sleep_for(100ms);
-            asking = greenBelowWaiting();
-        }
+        std::this_thread::sleep_for(400ms);
+        asking = greenBelowWaiting();
         for (int i = 0; i < 150 && answered.load() <= asking.load() + 300; ++i) {
             std::this_thread::sleep_for(100ms);
             answered = greenBelowWaiting();

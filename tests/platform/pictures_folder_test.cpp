@@ -110,21 +110,25 @@ TEST_F(PicturesFolderTest, PathsUnderTheHomeFolderAreShownWithATilde) {
 
 #else  // _WIN32: the shell names the folder; the override stands in for user-dirs.dirs.
 
+// The test program's own pictures folder (its home's) is put back after each test.
 class PicturesFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = makeFreshFolder("quillo-folders-");
         ASSERT_FALSE(root.empty());
+        programs = picturesFolder();
     }
     void TearDown() override {
-        platformtest::usePicturesFolder(std::nullopt);
+        platformtest::usePicturesFolder(programs);
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
     std::filesystem::path root;
+    std::string programs;
 };
 
 TEST_F(PicturesFolderTest, TheShellsFolderUnlessATestPutsAnotherInItsPlace) {
+    platformtest::usePicturesFolder(std::nullopt);
     const std::string shells = picturesFolder();
     ASSERT_FALSE(shells.empty());
     EXPECT_TRUE(std::filesystem::path(shells).is_absolute()) << shells;
