@@ -33,8 +33,8 @@ TEST(PaceWord, IsFramedAsTheEndOfTheMessageItFollowsAndNothingElseChanges) {
          messageLength + paceWordLength, 'Z'},
         {"the next state message at once", m + " QuilloPaceA7 8 0 0 0 0 2.000000", false,
          PeerFrameKind::Whole, messageLength + paceWordLength, 'A'},
-        {"a negative x next", m + " QuilloPaceA-7 8 0 0 0 0 2.000000", false,
-         PeerFrameKind::Whole, messageLength + paceWordLength, 'A'},
+        {"a negative x next", m + " QuilloPaceA-7 8 0 0 0 0 2.000000", false, PeerFrameKind::Whole,
+         messageLength + paceWordLength, 'A'},
         {"the close notice at once", m + " QuilloPaceAConnection closed\n", false,
          PeerFrameKind::Whole, messageLength + paceWordLength, 'A'},
         {"no word", m + "7 8 0 0 0 0 2.000000", false, PeerFrameKind::Whole, messageLength, 0},
@@ -48,8 +48,7 @@ TEST(PaceWord, IsFramedAsTheEndOfTheMessageItFollowsAndNothingElseChanges) {
          messageLength, 0},
         {"another word", m + " Hello", false, PeerFrameKind::Whole, messageLength, 0},
         {"the word with no space", m + "QuilloPaceA", false, PeerFrameKind::Unframed, 0, 0},
-        {"the word before any message", " QuilloPaceA" + m, false, PeerFrameKind::Unframed, 0,
-         0},
+        {"the word before any message", " QuilloPaceA" + m, false, PeerFrameKind::Unframed, 0, 0},
         // Where the message before ended the bytes then held, its word may lead the next ones.
         {"a late word", " QuilloPaceA" + m, true, PeerFrameKind::LateWord, paceWordLength, 0},
         {"a late word cut short", " Quillo", true, PeerFrameKind::Partial, 0, 0},
@@ -76,8 +75,8 @@ TEST(PaceWord, IsSentOnlyWhenAskedRightAfterTheRadius) {
     const int worded = formatStateText(text, 120, 200, true, 0x0000FF, 1.0f, true);
     EXPECT_EQ(std::string(text, std::size_t(worded)), std::string(message) + " QuilloPaceA");
     // The widest state text still has room for it.
-    const int widest = formatStateText(text, -2147483647 - 1, -2147483647 - 1, true, 0xFFFFFF,
-                                       -3.4e38f, true);
+    const int widest =
+        formatStateText(text, -2147483647 - 1, -2147483647 - 1, true, 0xFFFFFF, -3.4e38f, true);
     EXPECT_LT(widest, stateTextCapacity);
     EXPECT_EQ(parseStateMessage(text, widest).radius, -3.4e38f);
 }
