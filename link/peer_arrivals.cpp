@@ -51,7 +51,8 @@ bool PeerArrivals::frameHeld(StateMessage* states, int& count, PeerEvent& ended)
         // More than the friend's frames could have sent: a flood, not a copy of Quillo.
         const auto elapsedMs =
             std::chrono::duration_cast<std::chrono::milliseconds>(lastWhole_ - linkBegan_).count();
-        if (++statesTaken_ > elapsedMs / friendFrameMs + messagesToSpare) {
+        const auto frames = static_cast<long long>(double(elapsedMs) * clockSlack / friendFrameMs);
+        if (++statesTaken_ > frames + messagesToSpare) {
             ended = PeerEvent::LinkLost;
             goesOn = false;
             break;

@@ -22,8 +22,11 @@ public:
     // Two seconds of the friend's frames: a friend that stalled for longer is caught up
     // with in a few frames.
     static constexpr int mostPerFrame = 200;
-    // One message per frame of the friend's, its frames 10 ms apart at the least.
+    // One message per frame of the friend's, its frames 10 ms apart at the least. They are
+    // counted against a tenth more than that, so that two machines' clocks running apart never
+    // make a long link look like a flood.
     static constexpr int friendFrameMs = 10;
+    static constexpr double clockSlack = 1.1;
     // Beyond the frames since the link began, for the friend's frames before ours began.
     static constexpr int messagesToSpare = 100;
 
