@@ -1,0 +1,67 @@
+#include "link/peer_exchange.h"
+
+#include "link/pace_word.h"
+
+PeerExchange::PeerExchange(SOCKET socket, PeerRole role, const PeerWaits& waits)
+    : socket_(socket), role_(role), waits_(waits),
+      arrivals_(std::chrono::steady_clock::now(), waits.silenceMs) {}
+
+FriendFrame PeerExchange::exchange(const OwnState& own) {
+    return mode_ == PaceMode::Free ? free(own) : lockStep(own);
+}
+
+FriendFrame PeerExchange::lockStep(const OwnState& own) {
+    const bool joinersFirst = role_ == PeerRole::Joiner && statesReceived_ == 0;
+    const bool withWord = joinersFirst || answerWithWord_;
+    sendStateMessage(socket_, own.pointerX, own.pointerY, own.leftDown, own.brushColor,
+                     own.brushRadius, withWord);
+    if (answerWithWord_) {
+        // The host's answer is out: its take in this frame is already Free's.
+        answerWithWord_ = false;
+        if (!goFree()) return FriendFrame{PeerEvent::LinkLost, states_, 0};
+        int count = 0;
+        const PeerEvent event = arrivals_.take(socket_, states_, count);
+        return FriendFrame{event, states_, count};
+    }
+    const PeerEvent event = receivePeerMessage(socket_, inbox_, states_[0], waits_);
+    if (event != PeerEvent::State) return FriendFrame{event, states_, 0};
+    ++statesReceived_;
+    const bool worded = states_[0].paceVersion != 0;
+    if (role_ == PeerRole::Host && statesReceived_ == 1 && worded) answerWithWord_ = true;
+    if (role_ == PeerRole::Joiner && statesReceived_ == 2 && worded && !goFree())
+        return FriendFrame{PeerEvent::LinkLost, states_, 1};
+    return FriendFrame{PeerEvent::State, states_, 1};
+}
+
+bool PeerExchange::goFree() {
+    unsigned long nonBlocking = 1;
+    if (ioctlsocket(socket_, FIONBIO, &nonBlocking) != 0) return false;
+    arrivals_ = PeerArrivals(std::chrono::steady_clock::now(), waits_.silenceMs);
+    arrivals_.carryOver(inbox_);
+    inbox_ = PeerInbox{};
+    mode_ = PaceMode::Free;
+    return true;
+}
+
+FriendFrame PeerExchange::free(const OwnState& own) {
+    char text[stateTextCapacity];
+    const int length = formatStateText(text, own.pointerX, own.pointerY, own.leftDown,
+                                       own.brushColor, own.brushRadius, false);
+    // A friend that has read nothing for the silence bound's worth of frames is gone.
+    const bool sent = outbox_.add(text, length) && outbox_.flush(socket_);
+    int count = 0;
+    PeerEvent event = arrivals_.take(socket_, states_, count);
+    // What came before a failed send is still drawn; a close notice among it says more.
+    if (!sent && event == PeerEvent::State) event = PeerEvent::LinkLost;
+    return FriendFrame{event, states_, count};
+}
+
+void PeerExchange::close() {
+    if (mode_ == PaceMode::LockStep) {
+        sendCloseNotice(socket_);
+        return;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(closeWithinMs);
+    if (outbox_.add(closeNoticeText, closeNoticeLength)) outbox_.flushBy(socket_, deadline);
+}

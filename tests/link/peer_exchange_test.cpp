@@ -1,0 +1,245 @@
+// The exchange's two paces over real loopback TCP: lock-step byte for byte with a peer that
+// adds no pace word, and free between two exchanges, through a stall and a flood.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/peer_exchange.h"
+#include "support/loopback_sockets.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// What our side sends in frame n, and its text as any sender prints it.
+OwnState ownState(int n) { return OwnState{1000 + n, n % 7, n % 3 == 0, 0x00FF00, 0.5f * n}; }
+std::string textOf(const OwnState& s) {
+    char text[stateTextCapacity];
+    return std::string(text, std::size_t(formatStateText(text, s.pointerX, s.pointerY, s.leftDown,
+                                                         s.brushColor, s.brushRadius, false)));
+}
+
+class Exchange : public testing::Test {
+protected:
+    void SetUp() override {
+        WSADATA data;
+        ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // SIGPIPE too
+        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends));
+        for (SOCKET s : ends) {
+            const int on = 1;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, socklen_t(sizeof on));
+        }
+    }
+    void TearDown() override {
+        for (SOCKET s : ends)
+            if (s != INVALID_SOCKET) closesocket(s);
+        WSACleanup();
+    }
+    // Everything that arrives within timeoutMs, in one receive.
+    static std::string receiveSome(SOCKET s, int timeoutMs = 5000) {
+        if (!testnet::readableWithin(s, timeoutMs)) return {};
+        char bytes[900];
+        const auto n = recv(s, bytes, sizeof bytes, 0);
+        return n > 0 ? std::string(bytes, std::size_t(n)) : std::string();
+    }
+    SOCKET ends[2] = {INVALID_SOCKET, INVALID_SOCKET};  // ours, the peer's
+};
+
+// A peer that follows the lock-step exactly: each frame sends its state text, then takes what
+// one receive of 900 bytes gives. Its word, when the case gives it one, goes in one message.
+TEST_F(Exchange, WithAPeerThatAddsNoAnswerOurSideKeepsLockStepByteForByte) {
+    struct Case {
+        const char* name;
+        PeerRole ours;
+        int peerWordIn;  // the peer's message (0-based) that carries a word; -1: none
+        bool ourWordFirst;
+    } const cases[] = {
+        {"our host, a peer with no word", PeerRole::Host, -1, false},
+        {"our joiner, a host with no word", PeerRole::Joiner, -1, true},
+        {"our host, a word only in the joiner's second", PeerRole::Host, 1, false},
+        {"our joiner, a word in the host's first, not its answer", PeerRole::Joiner, 0, true},
+    };
+    constexpr int frames = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<int> got;
+        std::thread ourSide([&] {
+            PeerExchange exchange(ends[0], c.ours, PeerWaits{3000, 200});
+            for (int n = 0; n < frames; ++n) {
+                const FriendFrame frame = exchange.exchange(ownState(n));
+                if (frame.event != PeerEvent::State || frame.count != 1) break;
+                got.push_back(frame.states[0].pointerX);
+            }
+            EXPECT_EQ(exchange.mode(), PaceMode::LockStep);
+            exchange.close();
+        });
+        // All our side is to send, and how far it may have got by each of the peer's frames.
+        std::string all;
+        std::vector<std::size_t> byFrame;
+        for (int n = 0; n < frames; ++n) {
+            all += textOf(ownState(n)) + (n == 0 && c.ourWordFirst ? " QuilloPaceA" : "");
+            byFrame.push_back(all.size());
+        }
+        all += closeNoticeText;
+        byFrame.push_back(all.size());
+        std::string received;
+        for (int n = 0; n < frames && !HasFatalFailure(); ++n) {
+            char text[stateTextCapacity];
+            const int length = formatStateText(text, n, 5, false, 0, 1.0f, n == c.peerWordIn);
+            ASSERT_EQ(send(ends[1], text, std::size_t(length), 0), length);
+            const std::string bytes = receiveSome(ends[1]);
+            received += bytes;
+            // Our message of this frame has come; the next at most, never more.
+            EXPECT_GE(received.size(), byFrame[std::size_t(n)]) << "frame " << n;
+            EXPECT_LE(received.size(), byFrame[std::size_t(n) + 1]) << "frame " << n;
+            EXPECT_EQ(received, all.substr(0, received.size())) << "frame " << n;
+            if (bytes.empty() || received != all.substr(0, received.size())) break;
+        }
+        while (received.size() < all.size()) {
+            const std::string bytes = receiveSome(ends[1]);
+            if (bytes.empty()) break;
+            received += bytes;
+        }
+        shutdown(ends[1], testnet::shutBoth);  // ends our side too if the case went wrong
+        ourSide.join();
+        EXPECT_EQ(received, all);
+        ASSERT_EQ(int(got.size()), frames);
+        for (int n = 0; n < frames; ++n) ASSERT_EQ(got[std::size_t(n)], n);
+    }
+}
+
+// One side of two exchanges: frames every 10 ms, each sending its number as pointerX, keeping
+// the friend's numbers in order, until it has run `frames` frames (then closes) or the link
+// ends. `stallAt`: the frame before which it stops for stallMs, reading nothing.
+struct Side {
+    Side(PeerRole role, int frames, int stallAt = -1, int stallMs = 0)
+        : role(role), frames(frames), stallAt(stallAt), stallMs(stallMs) {}
+    PeerRole role;
+    int frames;
+    int stallAt;
+    int stallMs;
+    std::vector<int> got;
+    std::vector<long long> frameUs;  // how long each exchange took
+    std::vector<int> countAfterStall;
+    PaceMode modeAtFrame3 = PaceMode::LockStep;
+    PeerEvent ending = PeerEvent::State;
+
+    void run(SOCKET socket) {
+        PeerExchange exchange(socket, role, PeerWaits{5000, 200});
+        auto next = Clock::now();
+        for (int n = 0; n < frames; ++n) {
+            if (n == stallAt) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+                next = Clock::now();
+            }
+            const auto began = Clock::now();
+            const FriendFrame frame = exchange.exchange(OwnState{n, 0, false, 0, 1.0f});
+            frameUs.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began)
+                    .count());
+            for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+            if (stallAt >= 0 && n >= stallAt && n < stallAt + 5)
+                countAfterStall.push_back(frame.count);
+            if (n == 3) modeAtFrame3 = exchange.mode();
+            if (frame.event != PeerEvent::State) {
+                ending = frame.event;
+                return;
+            }
+            next += std::chrono::milliseconds(10);
+            std::this_thread::sleep_until(next);
+        }
+        exchange.close();
+    }
+};
+
+bool inOrderFromZero(const std::vector<int>& numbers) {
+    for (std::size_t i = 0; i < numbers.size(); ++i)
+        if (numbers[i] != int(i)) return false;
+    return true;
+}
+
+TEST_F(Exchange, TwoCopiesGoFreeAndAStalledOneNeitherHoldsTheOtherNorLosesAMessage) {
+    Side host{PeerRole::Host, 500};
+    Side joiner{PeerRole::Joiner, 2000, 100, 3000};
+    std::thread hostThread([&] { host.run(ends[0]); });
+    std::thread joinerThread([&] { joiner.run(ends[1]); });
+    hostThread.join();
+    joinerThread.join();
+
+    EXPECT_EQ(host.modeAtFrame3, PaceMode::Free);
+    EXPECT_EQ(joiner.modeAtFrame3, PaceMode::Free);
+    // The host ran all its frames while the joiner slept 3 s: none of them waited.
+    EXPECT_EQ(host.ending, PeerEvent::State);
+    ASSERT_EQ(int(host.frameUs.size()), 500);
+    long long slowest = 0;
+    for (std::size_t n = 3; n < host.frameUs.size(); ++n)
+        slowest = std::max(slowest, host.frameUs[n]);
+    EXPECT_LT(slowest, 50000) << "a free frame waited";
+    // The joiner took all that had come at once: over a hundred in its first frame after.
+    ASSERT_FALSE(joiner.countAfterStall.empty());
+    EXPECT_GE(joiner.countAfterStall[0], 150);
+    // Every message each way, in order, none twice, across the switch and the stall; the
+    // joiner drew the host's all before its close notice.
+    EXPECT_EQ(joiner.ending, PeerEvent::CloseNotice);
+    EXPECT_EQ(int(joiner.got.size()), 500);
+    EXPECT_TRUE(inOrderFromZero(joiner.got));
+    EXPECT_TRUE(inOrderFromZero(host.got));
+    EXPECT_GE(host.got.size(), 150u);
+}
+
+// A peer that says the word and then sends megabytes of well-formed messages at once: each
+// frame stays short and takes a bounded number, and the link ends as lost within a few frames.
+TEST_F(Exchange, AFloodAfterTheWordEndsTheLinkWithinAFewShortFrames) {
+    std::atomic<bool> stop{false};
+    std::string flood;
+    while (flood.size() < 4u << 20) flood += "1 2 1 0 0 255 3.000000";
+    std::thread peer([&] {
+        char text[stateTextCapacity];
+        const int length = formatStateText(text, 1, 2, true, 0, 1.0f, true);
+        send(ends[1], text, std::size_t(length), 0);
+        receiveSome(ends[1]);  // our first
+        std::size_t at = 0;
+        while (!stop && at < flood.size()) {
+            const auto n = send(ends[1], flood.data() + at, flood.size() - at, 0);
+            if (n <= 0) return;
+            at += std::size_t(n);
+        }
+    });
+    PeerExchange exchange(ends[0], PeerRole::Host, PeerWaits{5000, 200});
+    const auto began = Clock::now();
+    int frames = 0;
+    int taken = 0;
+    PeerEvent event = PeerEvent::State;
+    for (; frames < 100 && event == PeerEvent::State; ++frames) {
+        const auto frameBegan = Clock::now();
+        const FriendFrame frame = exchange.exchange(OwnState{frames, 0, false, 0, 1.0f});
+        EXPECT_LE(frame.count, PeerExchange::mostStatesPerFrame);
+        taken += frame.count;
+        EXPECT_LT(msSince(frameBegan), 100) << "frame " << frames;
+        event = frame.event;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(event, PeerEvent::LinkLost);
+    // Lost once more came than a copy's frames could send: a second's frames to spare, and
+    // what the last frame took.
+    EXPECT_LE(taken, 1 + msSince(began) / 10 + 100 + PeerExchange::mostStatesPerFrame);
+    EXPECT_LE(frames, 10);
+    EXPECT_LT(msSince(began), 1000);
+    stop = true;
+    shutdown(ends[0], testnet::shutBoth);
+    peer.join();
+}
+
+}  // namespace
