@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdint>
 #include <atomic>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -39,7 +39,7 @@ inline constexpr int mostWordTail = 15;
 
 // What a stream of bytes held, read as a lock-step sender's messages.
 struct WireReading {
-    int states = 0;               // whole state texts
+    int states = 0;                // whole state texts
     bool closeNoticeLast = false;  // the close notice, once, after the last of them
     std::string word;              // the word after the first state text, if one came
     std::string fault;             // empty when every byte was one of these; else where not
@@ -92,8 +92,9 @@ inline WireReading readStateTexts(const std::string& bytes, bool wordAfterFirst)
         }
         at += length;
         if (++reading.states == 1 && wordAfterFirst) {
-            // The longest word after which the rest reads whole.
-            for (int tail = mostWordTail; tail >= 0; --tail) {
+            // The shortest word after which the rest reads whole: the next state text may
+            // begin with digits a word could hold too.
+            for (int tail = 0; tail <= mostWordTail; ++tail) {
                 const std::size_t end = at + 2 + std::size_t(tail);
                 if (end > bytes.size() || bytes[at] != ' ' ||
                     !std::isalpha(static_cast<unsigned char>(bytes[at + 1])) ||
@@ -145,8 +146,7 @@ public:
     bool connect(int port) {
         linked_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const sockaddr_in address = loopback(port);
-        return ::connect(linked_, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
-               0;
+        return ::connect(linked_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
     // As the host: takes the joiner, waiting at most `timeout`.
     bool take(std::chrono::milliseconds timeout) {
