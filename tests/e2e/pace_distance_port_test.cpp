@@ -104,8 +104,8 @@ TEST_P(TwoCopiesAtADistance, DrawAtThePensPaceAndKeepThePicturesAlike) {
         linktiming::pressAndSee(host.display(), join.display(), pressesPerPhase, 2);
     forwarder.setOneWayDelay(std::int64_t(roundTripMs) * 500);
     std::this_thread::sleep_for(std::chrono::milliseconds(roundTripMs) + 500ms);
-    const linktiming::PressTimes far = linktiming::pressAndSee(
-        host.display(), join.display(), pressesPerPhase, 2, pressesPerPhase);
+    const linktiming::PressTimes far = linktiming::pressAndSee(host.display(), join.display(),
+                                                               pressesPerPhase, 2, pressesPerPhase);
     ASSERT_GE(near.ownMs.size(), pressesPerPhase * 2u / 3);
     ASSERT_GE(far.ownMs.size(), pressesPerPhase * 2u / 3);
     ASSERT_GE(far.friendMs.size(), pressesPerPhase * 2u / 3);
@@ -119,14 +119,17 @@ TEST_P(TwoCopiesAtADistance, DrawAtThePensPaceAndKeepThePicturesAlike) {
         const auto start = Clock::now();
         std::this_thread::sleep_for(countFramesFor);
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        framesPerSecond[0] = double(forwarder.messages(Direction::HostToJoiner) - before[0]) / seconds;
-        framesPerSecond[1] = double(forwarder.messages(Direction::JoinerToHost) - before[1]) / seconds;
+        framesPerSecond[0] =
+            double(forwarder.messages(Direction::HostToJoiner) - before[0]) / seconds;
+        framesPerSecond[1] =
+            double(forwarder.messages(Direction::JoinerToHost) - before[1]) / seconds;
     }
-    std::printf("| round trip | frames a second, host / joiner | press -> own pixel, no delay / "
-                "now | press -> friend's pixel |\n"
-                "| %d ms | %.1f / %.1f | %.1f / %.1f ms | %.1f ms |\n",
-                roundTripMs, framesPerSecond[0], framesPerSecond[1], median(near.ownMs),
-                median(far.ownMs), median(far.friendMs));
+    std::printf(
+        "| round trip | frames a second, host / joiner | press -> own pixel, no delay / "
+        "now | press -> friend's pixel |\n"
+        "| %d ms | %.1f / %.1f | %.1f / %.1f ms | %.1f ms |\n",
+        roundTripMs, framesPerSecond[0], framesPerSecond[1], median(near.ownMs), median(far.ownMs),
+        median(far.friendMs));
     EXPECT_GE(framesPerSecond[0], leastFramesPerSecond) << "the host's frames";
     EXPECT_GE(framesPerSecond[1], leastFramesPerSecond) << "the joiner's frames";
     EXPECT_LE(median(far.ownMs), median(near.ownMs) + frameMs) << "the own pane waited";

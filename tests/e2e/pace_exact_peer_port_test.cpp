@@ -74,10 +74,11 @@ TEST_P(ExactPeerPace, GetsLockStepAndStateTextsOnly) {
 
     const std::string bytes = peer.received();
     const exactpeer::WireReading reading = exactpeer::readStateTexts(bytes, true);
-    std::printf("exact peer, Quillo %s at %d ms: %d state texts for the peer's %d, at most %d "
-                "ahead, word \"%s\"\n",
-                param.quilloHosts ? "hosting" : "joining", param.roundTripMs, reading.states,
-                peer.sent(), peer.mostAhead(), reading.word.c_str());
+    std::printf(
+        "exact peer, Quillo %s at %d ms: %d state texts for the peer's %d, at most %d "
+        "ahead, word \"%s\"\n",
+        param.quilloHosts ? "hosting" : "joining", param.roundTripMs, reading.states, peer.sent(),
+        peer.mostAhead(), reading.word.c_str());
     EXPECT_EQ(reading.fault, "");
     EXPECT_TRUE(reading.closeNoticeLast) << "the close notice after the last state text";
     EXPECT_LE(peer.mostAhead(), 1) << "Quillo did not wait for the peer's messages";
