@@ -121,6 +121,44 @@ inline int wholeStateTexts(const std::string& bytes) {
     return whole;
 }
 
+// A state text as the original wire prints it: a white brush of radius 1.
+inline std::string stateText(int x, int y, bool down) {
+    char text[160];
+    const int length = std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", x, y, down ? 1 : 0,
+                                     255, 255, 255, 1.0);
+    return std::string(text, std::size_t(length));
+}
+
+// 127.0.0.1:port.
+inline sockaddr_in loopback(int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A socket listening on 127.0.0.1:port; -1 on failure.
+inline int listenOnLoopback(int port) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const sockaddr_in address = loopback(port);
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener, 1) != 0) {
+        close(listener);
+        return -1;
+    }
+    return listener;
+}
+
+// The connection a listener takes within `timeout`; -1 when none came.
+inline int takeConnection(int listener, std::chrono::milliseconds timeout) {
+    pollfd joining{listener, POLLIN, 0};
+    if (listener < 0 || poll(&joining, 1, int(timeout.count())) != 1) return -1;
+    return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 class ExactPeer {
 public:
     ExactPeer() = default;
@@ -135,12 +173,8 @@ public:
 
     // As the host: listens on 127.0.0.1:port. False on failure.
     bool listen(int port) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const sockaddr_in address = loopback(port);
-        return bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-               ::listen(listener_, 1) == 0;
+        listener_ = listenOnLoopback(port);
+        return listener_ >= 0;
     }
     // As the joiner: connects to 127.0.0.1:port. False on failure.
     bool connect(int port) {
@@ -150,9 +184,7 @@ public:
     }
     // As the host: takes the joiner, waiting at most `timeout`.
     bool take(std::chrono::milliseconds timeout) {
-        pollfd joining{listener_, POLLIN, 0};
-        if (poll(&joining, 1, int(timeout.count())) != 1) return false;
-        linked_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        linked_ = takeConnection(listener_, timeout);
         return linked_ >= 0;
     }
     // Starts the frames on the linked socket.
@@ -176,14 +208,6 @@ public:
     int mostAhead() const { return mostAhead_; }
 
 private:
-    static sockaddr_in loopback(int port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(std::uint16_t(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return address;
-    }
-
     void frames() {
         constexpr auto frame = 10ms;
         constexpr auto slowSpell = 300ms;
@@ -191,10 +215,9 @@ private:
         auto lastSpell = Clock::now();
         for (int i = 0; !stop_; ++i) {
             // A stroke across the friend pane, the button held on every other 50 frames.
-            char text[160];
-            const int length = std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f",
-                                             60 + i % 300, 300, (i / 50) % 2, 255, 255, 255, 1.0);
-            if (send(linked_, text, std::size_t(length), MSG_NOSIGNAL) != length) break;
+            const std::string text = stateText(60 + i % 300, 300, (i / 50) % 2 == 1);
+            if (send(linked_, text.data(), text.size(), MSG_NOSIGNAL) != ssize_t(text.size()))
+                break;
             ++sent_;
             if (!receiveOne()) break;
             std::this_thread::sleep_for(frame);
