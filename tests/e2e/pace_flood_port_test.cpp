@@ -253,9 +253,10 @@ TEST_P(HostileFloods, SlowNothingAndWhatNoCopySendsEndsTheLink) {
     ASSERT_TRUE(quillo.display().click());
     const auto status = quillo.program().waitForExit(5s);
     const auto exitSeconds = std::chrono::duration<double>(Clock::now() - exitAsked);
-    std::printf("%s: %.1f frames a second, each bunch drawn within %.2f s, Exit after %.2f s, "
-                "peak memory %+ld KiB\n",
-                flood.name, framesPerSecond, slowestDrawnSeconds, exitSeconds.count(), grewKiB);
+    std::printf(
+        "%s: %.1f frames a second, each bunch drawn within %.2f s, Exit after %.2f s, "
+        "peak memory %+ld KiB\n",
+        flood.name, framesPerSecond, slowestDrawnSeconds, exitSeconds.count(), grewKiB);
     EXPECT_GE(framesPerSecond, leastFramesPerSecond);
     EXPECT_LE(slowestDrawnSeconds, std::chrono::duration<double>(drawnWithin).count());
     EXPECT_EQ(status, exitedWith(0)) << quillo.program().report();

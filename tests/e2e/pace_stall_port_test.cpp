@@ -69,7 +69,7 @@ TEST_P(OneSideStopped, TheOtherDrawsOnAndTheStoppedOneCatchesUp) {
     EXPECT_TRUE(comesToShow(*drawing.window(), canvasShown, 1s));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, OneSideStopped, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(StoppedSides, OneSideStopped, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "HostStopped" : "JoinerStopped");
                          });
