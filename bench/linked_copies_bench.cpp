@@ -4,9 +4,12 @@
 // receive and sleep to the same 10 ms deadlines, through the same forwarder) in the same run:
 //   - frames per second per side (state messages through the forwarder) and CPU per copy
 //     (utime + stime from /proc), idle and while both users draw;
-//   - the time from a press on one display to the dot in the other display's pixels;
+//   - the time from a press on one display to the dot in its own pane and in the other
+//     display's pixels (the brush grown first, so that its ring leaves the pixel looked at);
 //   - the rate against the lock-step's ceiling min(100, 2 / round trip);
-//   - start-up (start to the first splash pixel on screen) and peak RSS (VmHWM) per session.
+//   - start-up (start to the first splash pixel on screen) and peak RSS (VmHWM) per session;
+//   - Quillo hosting a peer that follows the original wire exactly through the same forwarder:
+//     frames per second, CPU, and a press to the own pane's dot and to the peer's having it.
 //
 //   linked_copies_bench --quillo build-rel/quillo [--seconds 10] [--runs 3]
 //                       [--round-trips 0,5,20,50] [--presses 20] [--say-phases 1]
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "delay_forwarder.h"
+#include "exact_peer.h"
 #include "harness.h"
 #include "link/peer_messages.h"
 #include "link_timing.h"
@@ -186,7 +190,8 @@ void sayPhase(const char* phase, pid_t host, pid_t joiner) {
 
 struct SessionFigures {
     Rates bare, idle, drawing;
-    double pressMs = NAN;
+    double ownPressMs = NAN;     // press to the dot in the own pane
+    double friendPressMs = NAN;  // press to the dot in the friend's display
     double startupMs = NAN;
     double peakRssMiB = NAN;
     bool ok = false;
@@ -288,12 +293,81 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
         sayPhase("drawing", host.pid(), joiner.pid());
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
-    // The brush of radius 1: its dot is looked for one pixel up and left of the press.
-    figures.pressMs =
-        median(linktiming::pressAndSee(hostDisplay, joinDisplay, presses, 1).friendMs);
+    linktiming::growBrush(hostDisplay);
+    const linktiming::PressTimes times =
+        linktiming::pressAndSee(hostDisplay, joinDisplay, presses, 2);
+    figures.ownPressMs = median(times.ownMs);
+    figures.friendPressMs = median(times.friendMs);
     figures.peakRssMiB = double(std::max(linktiming::memoryKiB(host.pid(), "VmHWM:"),
                                          linktiming::memoryKiB(joiner.pid(), "VmHWM:"))) /
                          1024.0;
+    figures.ok = true;
+    return figures;
+}
+
+struct ExactPeerFigures {
+    double framesPerSecond = NAN;  // Quillo's state messages to the peer
+    double cpuPercent = NAN;       // Quillo's, idle
+    double ownPressMs = NAN;
+    double peerHasPressMs = NAN;  // press to the pressed state's arrival at the peer
+    bool ok = false;
+};
+
+// Quillo hosting a peer that follows the original wire exactly (tests/e2e/exact_peer.h, every
+// frame 10 ms), the two joined through the forwarder inside Quillo's own namespace.
+ExactPeerFigures runExactPeerSession(const std::string& quillo, const e2e::Display& display,
+                                     double roundTripMs, double seconds, int presses) {
+    ExactPeerFigures figures;
+    const std::filesystem::path pictures = std::filesystem::path(quillo).parent_path();
+    e2e::Program host(display, inOwnNamespace({quillo}), workDirectory(pictures, "exact"), {},
+                      "exact-host");
+    const auto window = host.findWindow(30s);
+    if (!window) return figures;
+    window->sendKey("Escape");
+    const auto menu = window->captureUntil(menuShown, 20s);
+    if (!menu || !menuShown(*menu) || !pressUntil(display, *window, 400, 125, waitingShown)) {
+        std::fprintf(stderr, "the exact peer's host did not wait\n");
+        return figures;
+    }
+    DelayForwarder forwarder(std::int64_t(roundTripMs * 500.0));
+    exactpeer::ExactPeer peer(false);
+    const int peerSocket = socketInNamespaceOf(host.pid());
+    const sockaddr_in forwarderAddress = exactpeer::loopback(kPort + 1);
+    if (!forwarder.listenIn(host.pid(), kPort + 1) ||
+        connect(peerSocket, reinterpret_cast<const sockaddr*>(&forwarderAddress),
+                sizeof forwarderAddress) != 0 ||
+        !forwarder.linkTo(host.pid(), kPort, 5000)) {
+        std::fprintf(stderr, "the exact peer did not link\n");
+        return figures;
+    }
+    peer.adopt(peerSocket);
+    peer.play();
+    const auto canvas = window->captureUntil(canvasShown, 10s);
+    if (!canvas || !canvasShown(*canvas)) return figures;
+    window->moveMouse(600, 300);
+    std::this_thread::sleep_for(1s);
+    const long m0 = forwarder.messages(Direction::HostToJoiner);
+    const double c0 = cpuSeconds(host.pid());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.framesPerSecond = double(forwarder.messages(Direction::HostToJoiner) - m0) / elapsed;
+    figures.cpuPercent = 100.0 * (cpuSeconds(host.pid()) - c0) / elapsed;
+    linktiming::growBrush(display);
+    // Asked first for each point before its press: the presses the peer had by then.
+    int pressesBefore = 0;
+    std::pair<int, int> point{-1, -1};
+    const linktiming::PressTimes times =
+        linktiming::pressAndSee(display, presses, 2, 0, [&](int x, int y) {
+            if (point != std::pair{x, y}) {
+                point = {x, y};
+                pressesBefore = peer.pressesReceived();
+                return false;
+            }
+            return peer.pressesReceived() > pressesBefore;
+        });
+    figures.ownPressMs = median(times.ownMs);
+    figures.peerHasPressMs = median(times.friendMs);
     figures.ok = true;
     return figures;
 }
@@ -328,43 +402,66 @@ int main(int argc, char** argv) {
         std::chrono::microseconds(std::max(100, std::atoi(options["--move-every-us"].c_str())));
 
     std::printf("%s, %d runs of %.0f s per figure; medians\n", quillo.c_str(), runs, seconds);
-    std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %9s | %8s %7s\n", "rtt ms",
+    // press own / friend: from a press to the dot in the own pane and in the friend's display;
+    // exact peer: Quillo hosting a peer that follows the original wire exactly, its frames, its
+    // CPU, and a press to the dot in the own pane / to the pressed state at the peer.
+    std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %15s | %8s %7s | %27s\n", "rtt ms",
                 "bare fps cpu%", "idle fps", "cpu% h/j", "drawing fps", "cpu% h/j", "ceiling",
-                "ratio", "press ms", "start ms", "RSS MiB");
+                "ratio", "press own/friend", "start ms", "RSS MiB",
+                "exact peer: fps cpu% own/peer");
     for (const double roundTrip : parseList(options["--round-trips"])) {
-        std::vector<double> col[14];
+        std::vector<double> col[16];
         for (int run = 0; run < runs; ++run) {
             const SessionFigures f = runSession(quillo, self, roundTrip, seconds, presses);
             if (!f.ok) {
                 std::fprintf(stderr, "run %d at %.0f ms failed\n", run + 1, roundTrip);
                 continue;
             }
-            const double values[] = {f.bare.framesPerSecond,
-                                     (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
-                                     f.idle.framesPerSecond,
-                                     f.idle.cpuPercentHost,
-                                     f.idle.cpuPercentJoiner,
-                                     f.drawing.framesPerSecond,
-                                     f.drawing.cpuPercentHost,
-                                     f.drawing.cpuPercentJoiner,
-                                     f.pressMs,
-                                     f.startupMs,
-                                     f.peakRssMiB};
+            double values[] = {f.bare.framesPerSecond,
+                               (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
+                               f.idle.framesPerSecond,
+                               f.idle.cpuPercentHost,
+                               f.idle.cpuPercentJoiner,
+                               f.drawing.framesPerSecond,
+                               f.drawing.cpuPercentHost,
+                               f.drawing.cpuPercentJoiner,
+                               f.friendPressMs,
+                               f.startupMs,
+                               f.peakRssMiB,
+                               f.ownPressMs,
+                               NAN,
+                               NAN,
+                               NAN,
+                               NAN};
+            {
+                e2e::Display display(800, 600);
+                const ExactPeerFigures exact =
+                    runExactPeerSession(quillo, display, roundTrip, seconds, presses);
+                if (exact.ok) {
+                    values[12] = exact.framesPerSecond;
+                    values[13] = exact.cpuPercent;
+                    values[14] = exact.ownPressMs;
+                    values[15] = exact.peerHasPressMs;
+                }
+            }
             for (std::size_t k = 0; k < std::size(values); ++k) col[k].push_back(values[k]);
             std::fprintf(stderr,
                          "  run %d rtt %.0f: bare %.1f fps %.2f%%; idle %.1f fps %.1f/%.1f%%; "
-                         "drawing %.1f fps %.1f/%.1f%%; press %.1f ms; start %.0f ms; %.1f MiB\n",
+                         "drawing %.1f fps %.1f/%.1f%%; press own %.1f friend %.1f ms; start "
+                         "%.0f ms; %.1f MiB; exact peer %.1f fps %.2f%% own %.1f peer %.1f ms\n",
                          run + 1, roundTrip, values[0], values[1], values[2], values[3], values[4],
-                         values[5], values[6], values[7], values[8], values[9], values[10]);
+                         values[5], values[6], values[7], values[11], values[8], values[9],
+                         values[10], values[12], values[13], values[14], values[15]);
         }
         const double ceiling = roundTrip > 0 ? std::min(100.0, 2000.0 / roundTrip) : 100.0;
         const double drawingFps = median(col[5]);
         std::printf(
             "%6.0f | %6.1f %6.2f%% | %6.1f %5.1f/%5.1f%% | %6.1f %5.1f/%5.1f%% | %8.1f %8.3f | "
-            "%9.1f | %8.0f %7.1f\n",
+            "%7.1f/%7.1f | %8.0f %7.1f | %6.1f %6.2f%% %6.1f/%6.1f\n",
             roundTrip, median(col[0]), median(col[1]), median(col[2]), median(col[3]),
             median(col[4]), drawingFps, median(col[6]), median(col[7]), ceiling,
-            drawingFps / ceiling, median(col[8]), median(col[9]), median(col[10]));
+            drawingFps / ceiling, median(col[11]), median(col[8]), median(col[9]), median(col[10]),
+            median(col[12]), median(col[13]), median(col[14]), median(col[15]));
         std::fflush(stdout);
     }
     std::filesystem::remove_all(std::filesystem::temp_directory_path() /

@@ -161,7 +161,9 @@ inline int takeConnection(int listener, std::chrono::milliseconds timeout) {
 
 class ExactPeer {
 public:
-    ExactPeer() = default;
+    // `slowSpells`: now and then a frame three tenths of a second long; without, every frame
+    // 10 ms (for timing the other side).
+    explicit ExactPeer(bool slowSpells = true) : slowSpells_(slowSpells) {}
     ~ExactPeer() {
         stop_ = true;
         if (player_.joinable()) player_.join();
@@ -182,6 +184,8 @@ public:
         const sockaddr_in address = loopback(port);
         return ::connect(linked_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
+    // As the joiner, on a socket linked already (made in another namespace, say).
+    void adopt(int linked) { linked_ = linked; }
     // As the host: takes the joiner, waiting at most `timeout`.
     bool take(std::chrono::milliseconds timeout) {
         linked_ = takeConnection(listener_, timeout);
@@ -203,6 +207,9 @@ public:
         return received_;
     }
     int sent() const { return sent_; }
+    // How often the other side's button went down in its messages so far: a state text with
+    // the button after one without.
+    int pressesReceived() const { return presses_; }
     // The most whole state texts of the other side's that had come beyond the ones it could
     // have sent in answer to ours: 1 in lock-step (each side's first goes before it reads).
     int mostAhead() const { return mostAhead_; }
@@ -221,7 +228,7 @@ private:
             ++sent_;
             if (!receiveOne()) break;
             std::this_thread::sleep_for(frame);
-            if (Clock::now() - lastSpell > slowSpellEvery) {
+            if (slowSpells_ && Clock::now() - lastSpell > slowSpellEvery) {
                 std::this_thread::sleep_for(slowSpell);
                 lastSpell = Clock::now();
             }
@@ -249,6 +256,7 @@ private:
                 received_.append(bytes, std::size_t(n));
                 all = received_;
             }
+            countPresses(all);
             const int whole = wholeStateTexts(all);
             mostAhead_ = std::max(mostAhead_.load(), whole - sent_);
             if (all.find(closeNotice) != std::string::npos) return false;
@@ -256,8 +264,30 @@ private:
         }
     }
 
+    // Reads the button of each whole state text after those read before.
+    void countPresses(const std::string& all) {
+        for (std::size_t dot = all.find('.', scanned_);
+             dot != std::string::npos && dot + 6 < all.size(); dot = all.find('.', scanned_)) {
+            std::size_t first = scanned_;
+            // Past a word the text before may have carried.
+            while (first < dot && !std::isdigit(static_cast<unsigned char>(all[first])) &&
+                   all[first] != '-')
+                ++first;
+            int x = 0, y = 0, down = 0;
+            const bool read =
+                std::sscanf(all.substr(first, dot - first).c_str(), "%d %d %d", &x, &y, &down) == 3;
+            if (read && down != 0 && !wasDown_) ++presses_;
+            wasDown_ = read && down != 0;
+            scanned_ = dot + 7;
+        }
+    }
+
+    const bool slowSpells_;
     int listener_ = -1;
     int linked_ = -1;
+    std::size_t scanned_ = 0;
+    bool wasDown_ = false;
+    std::atomic<int> presses_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> done_{false};
     std::atomic<int> sent_{0};

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -108,38 +109,48 @@ private:
     std::vector<std::thread> hands_;
 };
 
-// Milliseconds from each press to its dot in the own pane and in the friend's display.
+// Milliseconds from each press to its dot in the own pane and at the friend.
 struct PressTimes {
     std::vector<double> ownMs;
     std::vector<double> friendMs;
 };
 
+constexpr unsigned long blackPixel = 0x000000ul;
+constexpr int friendPaneLeft = 400;
+
+// Holds "+" long enough for the brush to grow from radius 1 to well beyond 4 at 100 frames a
+// second, so that its ring leaves the pixel the presses look at black (pressAndSee's inset 2).
+inline void growBrush(const e2e::Display& display) {
+    XProbe hand(display.name());
+    hand.movePointer(675, 525);
+    hand.setLeftButton(true);
+    std::this_thread::sleep_for(200ms);
+    hand.setLeftButton(false);
+}
+
 // Presses at fresh points of the own pane of `hand`'s display (a row of ten 30 pixels apart
-// from `firstPoint` on, rows 30 apart), each until the dot shows in both displays or 2 s went.
-// The dot is looked for `inset` pixels up and left of the press: 1 for the brush of radius 1,
-// 2 for one of 4 or more, whose ring leaves that pixel black; the friend's pointer image
-// starts at the press itself and never covers it. A point already inked is left out.
-inline PressTimes pressAndSee(const e2e::Display& handDisplay, const e2e::Display& friendDisplay,
-                              int presses, int inset, int firstPoint = 0) {
+// from `firstPoint` on, rows 30 apart), each until the dot shows in the own pane and
+// `friendHas` says the friend has it too, or 2 s went. The dot is looked for `inset` pixels up
+// and left of the press: 1 for the brush of radius 1, 2 for one grown beyond 4 (growBrush),
+// whose ring leaves that pixel black. `friendHas(x, y)` is asked for a press at (x, y) before
+// the press (when it must be false, or the point is left out, as one the own pane has inked
+// is) and then again and again after it.
+inline PressTimes pressAndSee(const e2e::Display& handDisplay, int presses, int inset,
+                              int firstPoint, const std::function<bool(int x, int y)>& friendHas) {
     XProbe hand(handDisplay.name());
     XProbe ownEye(handDisplay.name());
-    XProbe friendEye(friendDisplay.name());
-    constexpr unsigned long blackPixel = 0x000000ul;
-    constexpr int friendPaneLeft = 400;
     PressTimes times;
     std::mt19937 random(20261221);
     std::uniform_int_distribution<int> phase(0, 60'000);
     for (int i = firstPoint; i < firstPoint + presses; ++i) {
         const int x = 40 + (i % 10) * 30;
         const int y = 60 + (i / 10) * 30 % 400;
-        const int ownX = x - inset, friendX = friendPaneLeft + x - inset, dotY = y - inset;
         hand.movePointer(x, y);
         std::this_thread::sleep_for(60ms);  // the pointer image settles on the other side
         // Pressed at a random moment of the frame: a fixed cadence would lock the presses to
         // one phase of the frames, and the median would be that phase's, not the typical.
         std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
-        if (ownEye.pixel(ownX, dotY) != blackPixel || friendEye.pixel(friendX, dotY) != blackPixel)
-            continue;
+        if (ownEye.pixel(x - inset, y - inset) != blackPixel || friendHas(x, y)) continue;
         hand.setLeftButton(true);
         const auto pressed = Clock::now();
         const auto since = [&] {
@@ -147,11 +158,10 @@ inline PressTimes pressAndSee(const e2e::Display& handDisplay, const e2e::Displa
         };
         double own = NAN, seen = NAN;
         while ((std::isnan(own) || std::isnan(seen)) && Clock::now() - pressed < 2s) {
-            if (std::isnan(own) && ownEye.pixel(ownX, dotY).value_or(blackPixel) != blackPixel)
+            if (std::isnan(own) &&
+                ownEye.pixel(x - inset, y - inset).value_or(blackPixel) != blackPixel)
                 own = since();
-            if (std::isnan(seen) &&
-                friendEye.pixel(friendX, dotY).value_or(blackPixel) != blackPixel)
-                seen = since();
+            if (std::isnan(seen) && friendHas(x, y)) seen = since();
         }
         hand.setLeftButton(false);
         if (!std::isnan(own)) times.ownMs.push_back(own);
@@ -159,6 +169,16 @@ inline PressTimes pressAndSee(const e2e::Display& handDisplay, const e2e::Displa
         std::this_thread::sleep_for(40ms);
     }
     return times;
+}
+
+// The same, the friend a copy on `friendDisplay` whose friend pane shows the dot.
+inline PressTimes pressAndSee(const e2e::Display& handDisplay, const e2e::Display& friendDisplay,
+                              int presses, int inset, int firstPoint = 0) {
+    XProbe friendEye(friendDisplay.name());
+    return pressAndSee(handDisplay, presses, inset, firstPoint, [&](int x, int y) {
+        return friendEye.pixel(friendPaneLeft + x - inset, y - inset).value_or(blackPixel) !=
+               blackPixel;
+    });
 }
 
 }  // namespace linktiming

@@ -90,9 +90,9 @@ TEST_P(TwoCopiesAtADistance, DrawAtThePensPaceAndKeepThePicturesAlike) {
     }
     ASSERT_TRUE(forwarding);
 
-    // The host's brush grows from radius 1 while "+" is held, so that its ring leaves the
-    // pixels the presses look at black; a dot shows it did.
-    hold(host, 675, 525, 200ms);
+    // The host's brush grows from radius 1, so that its ring leaves the pixels the presses look
+    // at black; a dot shows it did.
+    linktiming::growBrush(host.display());
     hold(host, 360, 450, 80ms);
     host.window()->moveMouse(500, 560);
     const auto dot = host.window()->captureUntil(
