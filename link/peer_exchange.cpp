@@ -26,10 +26,21 @@ FriendFrame PeerExchange::lockStep(const OwnState& own) {
     const PeerEvent event = receivePeerMessage(socket_, inbox_, states_[0], waits_);
     if (event != PeerEvent::State) return FriendFrame{event, states_, 0};
     ++statesReceived_;
-    const bool worded = states_[0].paceVersion != 0;
-    if (role_ == PeerRole::Host && statesReceived_ == 1 && worded) answerWithWord_ = true;
-    if (role_ == PeerRole::Joiner && statesReceived_ == 2 && worded && !goFree())
-        return FriendFrame{PeerEvent::LinkLost, states_, 1};
+    // A word the network split from its message leads the next bytes: it is the word of the
+    // message before this one.
+    const bool wordOnThis = states_[0].paceVersion != 0;
+    const bool wordOnBefore = inbox_.lateWord != 0;
+    inbox_.lateWord = 0;
+    if (role_ == PeerRole::Host) {
+        // The joiner's first message said it, on time or late.
+        if ((statesReceived_ == 1 && wordOnThis) || (statesReceived_ == 2 && wordOnBefore))
+            answerWithWord_ = true;
+    } else {
+        // The host's answer, on any message after its first.
+        const bool answered =
+            (statesReceived_ >= 2 && wordOnThis) || (statesReceived_ >= 3 && wordOnBefore);
+        if (answered && !goFree()) return FriendFrame{PeerEvent::LinkLost, states_, 1};
+    }
     return FriendFrame{PeerEvent::State, states_, 1};
 }
 

@@ -18,6 +18,10 @@
 //
 // The host's first message goes before it has read anything, so its answer rides on its
 // second; a host adds no word for a joiner whose first message had none, and stays in LockStep.
+// A word the network delivers apart from its message, at the start of the next bytes, still
+// counts for that message: it is then read one frame later, and each switch comes a frame
+// later (the host answers on h3 for j1's late word; the joiner, given h2's with h3, is Free
+// from frame 4).
 // A word anywhere else is framed with its message and means nothing. Both modes read the one
 // byte stream in order, and the bytes the lock-step receive holds at the switch are carried
 // over, so no message is lost or taken twice across it.

@@ -170,6 +170,70 @@ bool inOrderFromZero(const std::vector<int>& numbers) {
     return true;
 }
 
+// TCP may deliver the word apart from its message, at the start of the next bytes: it still
+// counts, and the switch comes a frame later, every message taken once, in order.
+TEST_F(Exchange, AWordDeliveredApartFromItsMessageStillTakesBothSidesFree) {
+    struct Case {
+        const char* name;
+        PeerRole ours;
+        int peerWordIn;  // the peer's message (0-based) whose word goes in a send of its own
+        int ourWordIn;   // ours that then carries the word; -1: none of ours
+    } const cases[] = {
+        {"our joiner, the host's answer late", PeerRole::Joiner, 1, 0},
+        {"our host, the joiner's first word late", PeerRole::Host, 0, 2},
+    };
+    constexpr int peerMessages = 20;
+    constexpr int lockStepMessages = 6;  // the peer waits for one of ours after each of these
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<int> got;
+        PaceMode mode = PaceMode::LockStep;
+        std::thread ourSide([&] {
+            PeerExchange exchange(ends[0], c.ours, PeerWaits{3000, 200});
+            for (int n = 0; n < 2 * peerMessages; ++n) {
+                const FriendFrame frame = exchange.exchange(ownState(n));
+                for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+                if (frame.event != PeerEvent::State) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            mode = exchange.mode();
+            exchange.close();
+        });
+        std::string received;
+        for (int n = 0; n < peerMessages; ++n) {
+            char text[stateTextCapacity];
+            const int length = formatStateText(text, n, 5, false, 0, 1.0f, false);
+            ASSERT_EQ(send(ends[1], text, std::size_t(length), 0), length);
+            if (n == c.peerWordIn) {
+                // Long enough for our side to take the message with nothing after it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ASSERT_EQ(send(ends[1], " QuilloPaceA", 12, 0), 12);
+            }
+            if (n < lockStepMessages) {
+                received += receiveSome(ends[1]);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        while (received.find(closeNoticeText) == std::string::npos) {
+            const std::string bytes = receiveSome(ends[1]);
+            if (bytes.empty()) break;
+            received += bytes;
+        }
+        ourSide.join();
+        EXPECT_EQ(mode, PaceMode::Free);
+        EXPECT_EQ(int(got.size()), peerMessages);
+        EXPECT_TRUE(inOrderFromZero(got));
+        // Our one word, where it belongs: after our first as the joiner, in answer as the host.
+        const std::string worded = textOf(ownState(c.ourWordIn)) + " QuilloPaceA";
+        EXPECT_NE(received.find(worded), std::string::npos) << received.substr(0, 200);
+        EXPECT_EQ(received.find("QuilloPace"), received.find(worded) + worded.size() - 11);
+        EXPECT_EQ(received.find("QuilloPace", received.find("QuilloPace") + 1), std::string::npos);
+    }
+}
+
 TEST_F(Exchange, TwoCopiesGoFreeAndAStalledOneNeitherHoldsTheOtherNorLosesAMessage) {
     Side host{PeerRole::Host, 500};
     Side joiner{PeerRole::Joiner, 2000, 100, 3000};
