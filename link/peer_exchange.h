@@ -60,7 +60,8 @@ class PeerExchange {
 public:
     // The most friend states one frame yields.
     static constexpr int mostStatesPerFrame = PeerArrivals::mostPerFrame;
-    // How long the close notice may take in Free, behind the queue it follows.
+    // How long the close may take in Free: the queue, the notice behind it, and the friend's
+    // word that it has them all.
     static constexpr int closeWithinMs = 400;
 
     // On the linked socket (borrowed), as the side that hosted or joined; `waits` are the
@@ -70,11 +71,16 @@ public:
     // One frame: sends `own`, and yields what of the friend's is to be drawn. The states stay
     // valid until the next call.
     FriendFrame exchange(const OwnState& own);
-    // The close notice, after every state message sent; in Free behind the queue, within
-    // closeWithinMs (past it, the friend finds the link lost). Nothing is sent after it.
+    // The close notice, after every state message sent. In Free behind the queue, then the
+    // sending side is ended, and the friend's bytes are read and dropped until it ends its
+    // side too, which a friend in Free does when its exchange yields the notice: closing the
+    // socket before would reset a link still delivering. All within closeWithinMs (past it,
+    // the friend may find the link lost). Nothing is sent after.
     void close();
 
     PaceMode mode() const { return mode_; }
+    // The bytes sent in Free that the kernel has not taken yet.
+    int queuedBytes() const { return outbox_.held(); }
 
 private:
     FriendFrame lockStep(const OwnState& own);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,11 @@ std::string textOf(const OwnState& s) {
 
 class Exchange : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetUp(0); }
+    void SetUp(int bufferBytes) {
         WSADATA data;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // SIGPIPE too
-        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends));
+        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends, bufferBytes));
         for (SOCKET s : ends) {
             const int on = 1;
             setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, socklen_t(sizeof on));
@@ -301,9 +303,164 @@ TEST_F(Exchange, AFloodAfterTheWordEndsTheLinkWithinAFewShortFrames) {
     EXPECT_LE(taken, 1 + msSince(began) / 10 + 100 + PeerExchange::mostStatesPerFrame);
     EXPECT_LE(frames, 10);
     EXPECT_LT(msSince(began), 1000);
+    // Closed with the flood unread, the link is reset: the peer's send, blocked on a full
+    // window, fails at once (a shutdown does not end it under Wine).
     stop = true;
-    shutdown(ends[0], testnet::shutBoth);
+    closesocket(ends[0]);
+    ends[0] = INVALID_SOCKET;
     peer.join();
 }
 
 }  // namespace
+
+namespace {
+
+// Kernel buffers (and so windows) small enough that a friend that reads nothing fills them
+// in a few frames, so that what follows waits in the outgoing queue.
+constexpr int smallBuffers = 4096;
+
+// A friend's side that runs `frames` frames as the screen does, its number as pointerX, and
+// between two of them, once `resume` says so, stops for as long as it says: reading nothing,
+// sending nothing. Keeps what it took, and how the link ended for it.
+struct Friend {
+    std::function<bool(int frame)> stopsBefore;  // true: wait here for `resume`
+    std::function<bool()> resume;
+    std::vector<int> got;
+    PeerEvent ending = PeerEvent::State;
+
+    void run(SOCKET socket, PeerRole role, int frames) {
+        PeerExchange exchange(socket, role, PeerWaits{20000, 200});
+        for (int n = 0; n < frames; ++n) {
+            if (stopsBefore && stopsBefore(n))
+                while (!resume()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const FriendFrame frame = exchange.exchange(OwnState{n, 0, false, 0, 1.0f});
+            for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+            if (frame.event != PeerEvent::State) {
+                ending = frame.event;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+}  // namespace
+
+// A friend that stops reading (and sending) while our frames go on: what the kernel cannot
+// take waits in our queue, which grows only to its bound; then the link is lost, and no frame
+// waited on the way.
+TEST_F(Exchange, AFriendThatReadsNothingFillsTheQueueToItsBoundAndTheLinkIsLost) {
+    TearDown();
+    SetUp(smallBuffers);
+    std::atomic<bool> over{false};
+    Friend joiner;
+    joiner.stopsBefore = [](int n) { return n == 3; };
+    joiner.resume = [&] { return over.load(); };
+    std::thread friendSide([&] { joiner.run(ends[1], PeerRole::Joiner, 4); });
+
+    PeerExchange exchange(ends[0], PeerRole::Host, PeerWaits{60000, 200});
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(exchange.exchange(ownState(n)).event, PeerEvent::State);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(exchange.mode(), PaceMode::Free);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the friend has stopped
+    // As fast as frames can go, so the bound is reached in a moment, not in a minute.
+    const int length = int(textOf(ownState(1000)).size());
+    int frames = 0;
+    int mostQueued = 0;
+    long long slowestUs = 0;
+    PeerEvent event = PeerEvent::State;
+    const int enough = 3 * PeerOutbox::capacity / length;
+    while (event == PeerEvent::State && frames < enough) {
+        const auto began = Clock::now();
+        event = exchange.exchange(ownState(1000)).event;
+        slowestUs = std::max<long long>(
+            slowestUs,
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count());
+        mostQueued = std::max(mostQueued, exchange.queuedBytes());
+        ++frames;
+    }
+    over = true;
+    shutdown(ends[0], testnet::shutBoth);
+    friendSide.join();
+
+    EXPECT_EQ(event, PeerEvent::LinkLost);
+    // The queue held all it could (less than one message short of its bound), never more;
+    // the kernel's buffers took only a little besides.
+    EXPECT_LE(mostQueued, PeerOutbox::capacity);
+    EXPECT_GT(mostQueued, PeerOutbox::capacity - length);
+    EXPECT_LT(frames, 2 * PeerOutbox::capacity / length);
+    EXPECT_LT(slowestUs, 50000) << "a frame waited for the friend";
+}
+
+// A friend that stops reading a while and then goes on gets every message, in order, and
+// when our side ends meanwhile the close notice comes after all of them: the friend has drawn
+// them all when it shows the link closed. One that never reads again holds our close no
+// longer than its bound, and then finds the link lost, not closed.
+TEST_F(Exchange, InFreeTheCloseFollowsTheQueueAndIsHeldNoLongerThanItsBound) {
+    struct Case {
+        const char* name;
+        int resumesAfterMs;  // after our close began; -1: only after it returned
+        PeerEvent friendSees;
+    } const cases[] = {
+        {"the friend reads again during the close", 100, PeerEvent::CloseNotice},
+        {"the friend reads nothing more in time", -1, PeerEvent::LinkLost},
+    };
+    // Frames go on while the friend has stopped until the kernel takes no more and the queue
+    // holds some (Wine's sockets take more than Linux's before they refuse).
+    constexpr int leastFrames = 200;
+    constexpr int mostFrames = 3000;
+    constexpr int queuedAtLeast = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp(smallBuffers);
+        std::atomic<bool> closing{false};
+        std::atomic<bool> closed{false};
+        Clock::time_point closeBegan;
+        Friend joiner;
+        joiner.stopsBefore = [](int n) { return n == 20; };
+        joiner.resume = [&] {
+            if (c.resumesAfterMs < 0) return closed.load();
+            return closing.load() && msSince(closeBegan) >= c.resumesAfterMs;
+        };
+        std::thread friendSide([&] { joiner.run(ends[1], PeerRole::Joiner, 100000); });
+
+        PeerExchange exchange(ends[0], PeerRole::Host, PeerWaits{20000, 200});
+        std::vector<int> got;
+        int ourFrames = 0;
+        for (; ourFrames < mostFrames; ++ourFrames) {
+            const int n = ourFrames;
+            if (n >= leastFrames && exchange.queuedBytes() > queuedAtLeast) break;
+            // Long texts, so the kernel's buffers are soon full.
+            const FriendFrame frame =
+                exchange.exchange(OwnState{n, -2000000000, true, 0xFFFFFF, 1e38f});
+            for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+            ASSERT_EQ(frame.event, PeerEvent::State) << "frame " << n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(exchange.mode(), PaceMode::Free);
+        const int queued = exchange.queuedBytes();
+        closeBegan = Clock::now();
+        closing = true;
+        exchange.close();
+        const long long closeMs = msSince(closeBegan);
+        closed = true;
+        // As the program does next: the link is closed.
+        closesocket(ends[0]);
+        ends[0] = INVALID_SOCKET;
+        friendSide.join();
+
+        // The queue was in use when the close began: the notice had to wait behind it.
+        std::printf("%d frames, %d bytes queued at the close\n", ourFrames, queued);
+        EXPECT_GT(queued, queuedAtLeast);
+        EXPECT_LT(closeMs, 500);
+        EXPECT_EQ(joiner.ending, c.friendSees);
+        EXPECT_TRUE(inOrderFromZero(joiner.got));
+        if (c.friendSees == PeerEvent::CloseNotice) {
+            EXPECT_EQ(int(joiner.got.size()), ourFrames);
+        }
+        EXPECT_TRUE(inOrderFromZero(got));
+    }
+}
