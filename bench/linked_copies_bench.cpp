@@ -27,7 +27,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,12 +35,15 @@
 #include "delay_forwarder.h"
 #include "harness.h"
 #include "link/peer_messages.h"
+#include "link_timing.h"
 #include "platform/win_sockets.h"
 #include "x_probe.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using linktiming::Clock;
+using linktiming::cpuSeconds;
+using linktiming::median;
 using namespace std::chrono_literals;
 constexpr int kPort = 46697;
 
@@ -96,41 +98,6 @@ int runBareSide(bool host) {
 
 // --- Measuring processes ----------------------------------------------------------------------
 
-// CPU seconds (user + system, all threads) the process has used so far.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double utime = 0;
-    double stime = 0;
-    // Fields from the state (3rd) on: utime is the 14th, stime the 15th.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14) utime = std::atof(field.c_str());
-        if (index == 15) stime = std::atof(field.c_str());
-    }
-    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Peak resident set of the process so far, in KiB.
-long peakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return NAN;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Rates {
     double framesPerSecond = 0;  // the slower direction
     double cpuPercentHost = 0;
@@ -156,8 +123,7 @@ Rates measure(const DelayForwarder& forwarder, pid_t host, pid_t joiner, double 
 
 // Runs argv in a network namespace of its own with its loopback up; the pid stays the same.
 std::vector<std::string> inOwnNamespace(std::vector<std::string> argv) {
-    std::vector<std::string> wrapped = {"unshare", "-n", "sh", "-c",
-                                        "ip link set lo up && exec \"$0\" \"$@\""};
+    std::vector<std::string> wrapped = linktiming::ownNamespacePrefix();
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
     return wrapped;
 }
@@ -207,74 +173,8 @@ std::filesystem::path workDirectory(const std::filesystem::path& pictures,
     return dir;
 }
 
-// How often the drawing hands move the pointer (--move-every-us): 5 ms is an ordinary mouse, 1 ms
-// one that reports a thousand times a second.
+// How often the drawing hands move the pointer (--move-every-us).
 std::chrono::microseconds moveEvery{5000};
-
-// Both users hold the button and circle in their own panes, a new position every `moveEvery`.
-class DrawingHands {
-public:
-    DrawingHands(const e2e::Display& a, const e2e::Display& b) {
-        for (const e2e::Display* display : {&a, &b}) {
-            hands_.emplace_back([this, name = display->name()] {
-                XProbe hand(name);
-                hand.movePointer(200, 250);
-                hand.setLeftButton(true);
-                for (int step = 0; !stop_; ++step) {
-                    const double angle = step * 0.05 * double(moveEvery.count()) / 5000.0;
-                    hand.movePointer(200 + int(120 * std::cos(angle)),
-                                     250 + int(120 * std::sin(angle)));
-                    std::this_thread::sleep_for(moveEvery);
-                }
-                hand.setLeftButton(false);
-            });
-        }
-    }
-    ~DrawingHands() {
-        stop_ = true;
-        for (std::thread& hand : hands_) hand.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> hands_;
-};
-
-// Presses at fresh points of the host's own pane, each time waiting for the joiner's display to
-// show the dot (W / 2 + x - 1, y - 1 is the dot's and never the friend pointer's). Milliseconds.
-std::vector<double> pressToPeerPixel(const e2e::Display& hostDisplay,
-                                     const e2e::Display& joinDisplay, int presses) {
-    XProbe hand(hostDisplay.name());
-    XProbe eye(joinDisplay.name());
-    std::vector<double> times;
-    std::mt19937 random(20261221);
-    std::uniform_int_distribution<int> phase(0, 60'000);
-    for (int i = 0; i < presses; ++i) {
-        const int x = 40 + (i % 10) * 30;
-        const int y = 60 + (i / 10) * 30 % 400;
-        hand.movePointer(x, y);
-        std::this_thread::sleep_for(60ms);  // the pointer image settles on the other side
-        // Pressed at a random moment of the frame: a fixed cadence would lock the presses to
-        // one phase of the lock-step, and the median would be that phase's, not the typical.
-        std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
-        if (eye.pixel(400 + x - 1, y - 1) != 0x000000ul) continue;  // already drawn there
-        hand.setLeftButton(true);
-        const auto pressed = Clock::now();
-        bool seen = false;
-        while (Clock::now() - pressed < 2s) {
-            const auto value = eye.pixel(400 + x - 1, y - 1);
-            if (value && *value != 0x000000ul) {
-                seen = true;
-                break;
-            }
-        }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        hand.setLeftButton(false);
-        if (seen) times.push_back(ms);
-        std::this_thread::sleep_for(40ms);
-    }
-    return times;
-}
 
 bool sayPhases = false;
 
@@ -383,14 +283,17 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     sayPhase("idle", host.pid(), joiner.pid());
     figures.idle = measure(forwarder, host.pid(), joiner.pid(), seconds);
     {
-        DrawingHands hands(hostDisplay, joinDisplay);
+        linktiming::DrawingHands hands(hostDisplay, joinDisplay, moveEvery);
         std::this_thread::sleep_for(300ms);
         sayPhase("drawing", host.pid(), joiner.pid());
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
-    figures.pressMs = median(pressToPeerPixel(hostDisplay, joinDisplay, presses));
-    figures.peakRssMiB =
-        double(std::max(peakRssKiB(host.pid()), peakRssKiB(joiner.pid()))) / 1024.0;
+    // The brush of radius 1: its dot is looked for one pixel up and left of the press.
+    figures.pressMs =
+        median(linktiming::pressAndSee(hostDisplay, joinDisplay, presses, 1).friendMs);
+    figures.peakRssMiB = double(std::max(linktiming::memoryKiB(host.pid(), "VmHWM:"),
+                                         linktiming::memoryKiB(joiner.pid(), "VmHWM:"))) /
+                         1024.0;
     figures.ok = true;
     return figures;
 }
