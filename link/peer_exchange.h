@@ -18,6 +18,10 @@
 //
 // The host's first message goes before it has read anything, so its answer rides on its
 // second; a host adds no word for a joiner whose first message had none, and stays in LockStep.
+// A word the network delivers apart from its message, at the start of the next bytes, still
+// counts for that message: it is then read one frame later, and each switch comes a frame
+// later (the host answers on h3 for j1's late word; the joiner, given h2's with h3, is Free
+// from frame 4).
 // A word anywhere else is framed with its message and means nothing. Both modes read the one
 // byte stream in order, and the bytes the lock-step receive holds at the switch are carried
 // over, so no message is lost or taken twice across it.
@@ -56,7 +60,8 @@ class PeerExchange {
 public:
     // The most friend states one frame yields.
     static constexpr int mostStatesPerFrame = PeerArrivals::mostPerFrame;
-    // How long the close notice may take in Free, behind the queue it follows.
+    // How long the close may take in Free: the queue, the notice behind it, and the friend's
+    // word that it has them all.
     static constexpr int closeWithinMs = 400;
 
     // On the linked socket (borrowed), as the side that hosted or joined; `waits` are the
@@ -66,11 +71,16 @@ public:
     // One frame: sends `own`, and yields what of the friend's is to be drawn. The states stay
     // valid until the next call.
     FriendFrame exchange(const OwnState& own);
-    // The close notice, after every state message sent; in Free behind the queue, within
-    // closeWithinMs (past it, the friend finds the link lost). Nothing is sent after it.
+    // The close notice, after every state message sent. In Free behind the queue, then the
+    // sending side is ended, and the friend's bytes are read and dropped until it ends its
+    // side too, which a friend in Free does when its exchange yields the notice: closing the
+    // socket before would reset a link still delivering. All within closeWithinMs (past it,
+    // the friend may find the link lost). Nothing is sent after.
     void close();
 
     PaceMode mode() const { return mode_; }
+    // The bytes sent in Free that the kernel has not taken yet.
+    int queuedBytes() const { return outbox_.held(); }
 
 private:
     FriendFrame lockStep(const OwnState& own);

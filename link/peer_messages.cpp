@@ -168,7 +168,7 @@ PeerFrame framePeerBytes(const char* bytes, int length, bool wordMayLead) {
     if (wordMayLead) {
         char version = 0;
         const WordMatch word = wordAt(bytes, length, 0, version);
-        if (word == WordMatch::Whole) return {FrameKind::LateWord, paceWordLength, false, 0};
+        if (word == WordMatch::Whole) return {FrameKind::LateWord, paceWordLength, false, version};
         if (word == WordMatch::Partial) return {FrameKind::Partial, 0, false, 0};
     }
     const int compared = length < closeNoticeLength ? length : closeNoticeLength;
@@ -295,6 +295,7 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
             // The end of the message taken before: nothing to use, and no message begun.
             dropFront(inbox, frame.length);
             inbox.wordMayLead = false;
+            inbox.lateWord = frame.paceVersion;
             inbox.messageBegan.reset();
             if (inbox.length > 0) inbox.messageBegan = inbox.lastReceive;
             continue;

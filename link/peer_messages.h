@@ -59,6 +59,9 @@ struct PeerInbox {
     // A state message was taken whole with no byte after it: a pace word sent with it may
     // still come, at the start of the next bytes, and is then taken as its end.
     bool wordMayLead = false;
+    // The version letter of a pace word that came so, late, as the end of the message before
+    // the one just taken; 0 when none did. Set by receivePeerMessage; the caller clears it.
+    char lateWord = 0;
 };
 
 // Room for the longest state text with the pace word after it.
@@ -103,7 +106,7 @@ struct PeerWaits {
 //     cannot wait on.
 //   - a pace word after a radius ends that message (message.paceVersion); one that comes at
 //     the start of the next bytes, when its message was taken with nothing after it, is taken
-//     as that message's late end and counts for nothing.
+//     as that message's late end (inbox.lateWord), and no message of its own.
 // `message` is written only when the result is State. The inbox never holds more than its
 // capacity, and a receive is made only while it holds less than one whole message.
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message);
@@ -121,7 +124,7 @@ struct PeerFrame {
     PeerFrameKind kind;
     int length;
     bool closeNotice;
-    char paceVersion;  // a Whole state message's pace word, 0 when none
+    char paceVersion;  // a Whole state message's pace word, or a LateWord's; 0 when none
 };
 // A state message ends after the sixth decimal of its radius (or inf/nan), or after a pace word
 // there when one follows and the byte after the word can begin a message. `wordMayLead`: the

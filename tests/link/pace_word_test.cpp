@@ -21,7 +21,7 @@ struct FrameCase {
     bool wordMayLead;
     PeerFrameKind kind;
     int length;        // of the first message (Whole, LateWord)
-    char paceVersion;  // of a Whole state message
+    char paceVersion;  // of a Whole state message or a late word
 };
 
 TEST(PaceWord, IsFramedAsTheEndOfTheMessageItFollowsAndNothingElseChanges) {
@@ -50,7 +50,7 @@ TEST(PaceWord, IsFramedAsTheEndOfTheMessageItFollowsAndNothingElseChanges) {
         {"the word with no space", m + "QuilloPaceA", false, PeerFrameKind::Unframed, 0, 0},
         {"the word before any message", " QuilloPaceA" + m, false, PeerFrameKind::Unframed, 0, 0},
         // Where the message before ended the bytes then held, its word may lead the next ones.
-        {"a late word", " QuilloPaceA" + m, true, PeerFrameKind::LateWord, paceWordLength, 0},
+        {"a late word", " QuilloPaceA" + m, true, PeerFrameKind::LateWord, paceWordLength, 'A'},
         {"a late word cut short", " Quillo", true, PeerFrameKind::Partial, 0, 0},
         {"no late word", m, true, PeerFrameKind::Whole, messageLength, 0},
     };
@@ -61,7 +61,7 @@ TEST(PaceWord, IsFramedAsTheEndOfTheMessageItFollowsAndNothingElseChanges) {
         if (c.kind == PeerFrameKind::Whole || c.kind == PeerFrameKind::LateWord) {
             EXPECT_EQ(frame.length, c.length);
         }
-        if (c.kind == PeerFrameKind::Whole) {
+        if (c.kind == PeerFrameKind::Whole || c.kind == PeerFrameKind::LateWord) {
             EXPECT_EQ(frame.paceVersion, c.paceVersion);
         }
         EXPECT_FALSE(frame.closeNotice);

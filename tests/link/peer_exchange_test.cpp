@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,11 @@ std::string textOf(const OwnState& s) {
 
 class Exchange : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { SetUp(0); }
+    void SetUp(int bufferBytes) {
         WSADATA data;
         ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);  // SIGPIPE too
-        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends));
+        ASSERT_TRUE(testnet::connectedPair(SOCK_STREAM, ends, bufferBytes));
         for (SOCKET s : ends) {
             const int on = 1;
             setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, socklen_t(sizeof on));
@@ -170,6 +172,70 @@ bool inOrderFromZero(const std::vector<int>& numbers) {
     return true;
 }
 
+// TCP may deliver the word apart from its message, at the start of the next bytes: it still
+// counts, and the switch comes a frame later, every message taken once, in order.
+TEST_F(Exchange, AWordDeliveredApartFromItsMessageStillTakesBothSidesFree) {
+    struct Case {
+        const char* name;
+        PeerRole ours;
+        int peerWordIn;  // the peer's message (0-based) whose word goes in a send of its own
+        int ourWordIn;   // ours that then carries the word; -1: none of ours
+    } const cases[] = {
+        {"our joiner, the host's answer late", PeerRole::Joiner, 1, 0},
+        {"our host, the joiner's first word late", PeerRole::Host, 0, 2},
+    };
+    constexpr int peerMessages = 20;
+    constexpr int lockStepMessages = 6;  // the peer waits for one of ours after each of these
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::vector<int> got;
+        PaceMode mode = PaceMode::LockStep;
+        std::thread ourSide([&] {
+            PeerExchange exchange(ends[0], c.ours, PeerWaits{3000, 200});
+            for (int n = 0; n < 2 * peerMessages; ++n) {
+                const FriendFrame frame = exchange.exchange(ownState(n));
+                for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+                if (frame.event != PeerEvent::State) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            mode = exchange.mode();
+            exchange.close();
+        });
+        std::string received;
+        for (int n = 0; n < peerMessages; ++n) {
+            char text[stateTextCapacity];
+            const int length = formatStateText(text, n, 5, false, 0, 1.0f, false);
+            ASSERT_EQ(send(ends[1], text, std::size_t(length), 0), length);
+            if (n == c.peerWordIn) {
+                // Long enough for our side to take the message with nothing after it.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ASSERT_EQ(send(ends[1], " QuilloPaceA", 12, 0), 12);
+            }
+            if (n < lockStepMessages) {
+                received += receiveSome(ends[1]);
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        while (received.find(closeNoticeText) == std::string::npos) {
+            const std::string bytes = receiveSome(ends[1]);
+            if (bytes.empty()) break;
+            received += bytes;
+        }
+        ourSide.join();
+        EXPECT_EQ(mode, PaceMode::Free);
+        EXPECT_EQ(int(got.size()), peerMessages);
+        EXPECT_TRUE(inOrderFromZero(got));
+        // Our one word, where it belongs: after our first as the joiner, in answer as the host.
+        const std::string worded = textOf(ownState(c.ourWordIn)) + " QuilloPaceA";
+        EXPECT_NE(received.find(worded), std::string::npos) << received.substr(0, 200);
+        EXPECT_EQ(received.find("QuilloPace"), received.find(worded) + worded.size() - 11);
+        EXPECT_EQ(received.find("QuilloPace", received.find("QuilloPace") + 1), std::string::npos);
+    }
+}
+
 TEST_F(Exchange, TwoCopiesGoFreeAndAStalledOneNeitherHoldsTheOtherNorLosesAMessage) {
     Side host{PeerRole::Host, 500};
     Side joiner{PeerRole::Joiner, 2000, 100, 3000};
@@ -237,9 +303,164 @@ TEST_F(Exchange, AFloodAfterTheWordEndsTheLinkWithinAFewShortFrames) {
     EXPECT_LE(taken, 1 + msSince(began) / 10 + 100 + PeerExchange::mostStatesPerFrame);
     EXPECT_LE(frames, 10);
     EXPECT_LT(msSince(began), 1000);
+    // Closed with the flood unread, the link is reset: the peer's send, blocked on a full
+    // window, fails at once (a shutdown does not end it under Wine).
     stop = true;
-    shutdown(ends[0], testnet::shutBoth);
+    closesocket(ends[0]);
+    ends[0] = INVALID_SOCKET;
     peer.join();
 }
 
 }  // namespace
+
+namespace {
+
+// Kernel buffers (and so windows) small enough that a friend that reads nothing fills them
+// in a few frames, so that what follows waits in the outgoing queue.
+constexpr int smallBuffers = 4096;
+
+// A friend's side that runs `frames` frames as the screen does, its number as pointerX, and
+// between two of them, once `resume` says so, stops for as long as it says: reading nothing,
+// sending nothing. Keeps what it took, and how the link ended for it.
+struct Friend {
+    std::function<bool(int frame)> stopsBefore;  // true: wait here for `resume`
+    std::function<bool()> resume;
+    std::vector<int> got;
+    PeerEvent ending = PeerEvent::State;
+
+    void run(SOCKET socket, PeerRole role, int frames) {
+        PeerExchange exchange(socket, role, PeerWaits{20000, 200});
+        for (int n = 0; n < frames; ++n) {
+            if (stopsBefore && stopsBefore(n))
+                while (!resume()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const FriendFrame frame = exchange.exchange(OwnState{n, 0, false, 0, 1.0f});
+            for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+            if (frame.event != PeerEvent::State) {
+                ending = frame.event;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+};
+
+}  // namespace
+
+// A friend that stops reading (and sending) while our frames go on: what the kernel cannot
+// take waits in our queue, which grows only to its bound; then the link is lost, and no frame
+// waited on the way.
+TEST_F(Exchange, AFriendThatReadsNothingFillsTheQueueToItsBoundAndTheLinkIsLost) {
+    TearDown();
+    SetUp(smallBuffers);
+    std::atomic<bool> over{false};
+    Friend joiner;
+    joiner.stopsBefore = [](int n) { return n == 3; };
+    joiner.resume = [&] { return over.load(); };
+    std::thread friendSide([&] { joiner.run(ends[1], PeerRole::Joiner, 4); });
+
+    PeerExchange exchange(ends[0], PeerRole::Host, PeerWaits{60000, 200});
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_EQ(exchange.exchange(ownState(n)).event, PeerEvent::State);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(exchange.mode(), PaceMode::Free);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the friend has stopped
+    // As fast as frames can go, so the bound is reached in a moment, not in a minute.
+    const int length = int(textOf(ownState(1000)).size());
+    int frames = 0;
+    int mostQueued = 0;
+    long long slowestUs = 0;
+    PeerEvent event = PeerEvent::State;
+    const int enough = 3 * PeerOutbox::capacity / length;
+    while (event == PeerEvent::State && frames < enough) {
+        const auto began = Clock::now();
+        event = exchange.exchange(ownState(1000)).event;
+        slowestUs = std::max<long long>(
+            slowestUs,
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - began).count());
+        mostQueued = std::max(mostQueued, exchange.queuedBytes());
+        ++frames;
+    }
+    over = true;
+    shutdown(ends[0], testnet::shutBoth);
+    friendSide.join();
+
+    EXPECT_EQ(event, PeerEvent::LinkLost);
+    // The queue held all it could (less than one message short of its bound), never more;
+    // the kernel's buffers took only a little besides.
+    EXPECT_LE(mostQueued, PeerOutbox::capacity);
+    EXPECT_GT(mostQueued, PeerOutbox::capacity - length);
+    EXPECT_LT(frames, 2 * PeerOutbox::capacity / length);
+    EXPECT_LT(slowestUs, 50000) << "a frame waited for the friend";
+}
+
+// A friend that stops reading a while and then goes on gets every message, in order, and
+// when our side ends meanwhile the close notice comes after all of them: the friend has drawn
+// them all when it shows the link closed. One that never reads again holds our close no
+// longer than its bound, and then finds the link lost, not closed.
+TEST_F(Exchange, InFreeTheCloseFollowsTheQueueAndIsHeldNoLongerThanItsBound) {
+    struct Case {
+        const char* name;
+        int resumesAfterMs;  // after our close began; -1: only after it returned
+        PeerEvent friendSees;
+    } const cases[] = {
+        {"the friend reads again during the close", 100, PeerEvent::CloseNotice},
+        {"the friend reads nothing more in time", -1, PeerEvent::LinkLost},
+    };
+    // Frames go on while the friend has stopped until the kernel takes no more and the queue
+    // holds some (Wine's sockets take more than Linux's before they refuse).
+    constexpr int leastFrames = 200;
+    constexpr int mostFrames = 3000;
+    constexpr int queuedAtLeast = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp(smallBuffers);
+        std::atomic<bool> closing{false};
+        std::atomic<bool> closed{false};
+        Clock::time_point closeBegan;
+        Friend joiner;
+        joiner.stopsBefore = [](int n) { return n == 20; };
+        joiner.resume = [&] {
+            if (c.resumesAfterMs < 0) return closed.load();
+            return closing.load() && msSince(closeBegan) >= c.resumesAfterMs;
+        };
+        std::thread friendSide([&] { joiner.run(ends[1], PeerRole::Joiner, 100000); });
+
+        PeerExchange exchange(ends[0], PeerRole::Host, PeerWaits{20000, 200});
+        std::vector<int> got;
+        int ourFrames = 0;
+        for (; ourFrames < mostFrames; ++ourFrames) {
+            const int n = ourFrames;
+            if (n >= leastFrames && exchange.queuedBytes() > queuedAtLeast) break;
+            // Long texts, so the kernel's buffers are soon full.
+            const FriendFrame frame =
+                exchange.exchange(OwnState{n, -2000000000, true, 0xFFFFFF, 1e38f});
+            for (int i = 0; i < frame.count; ++i) got.push_back(frame.states[i].pointerX);
+            ASSERT_EQ(frame.event, PeerEvent::State) << "frame " << n;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(exchange.mode(), PaceMode::Free);
+        const int queued = exchange.queuedBytes();
+        closeBegan = Clock::now();
+        closing = true;
+        exchange.close();
+        const long long closeMs = msSince(closeBegan);
+        closed = true;
+        // As the program does next: the link is closed.
+        closesocket(ends[0]);
+        ends[0] = INVALID_SOCKET;
+        friendSide.join();
+
+        // The queue was in use when the close began: the notice had to wait behind it.
+        std::printf("%d frames, %d bytes queued at the close\n", ourFrames, queued);
+        EXPECT_GT(queued, queuedAtLeast);
+        EXPECT_LT(closeMs, 500);
+        EXPECT_EQ(joiner.ending, c.friendSees);
+        EXPECT_TRUE(inOrderFromZero(joiner.got));
+        if (c.friendSees == PeerEvent::CloseNotice) {
+            EXPECT_EQ(int(joiner.got.size()), ourFrames);
+        }
+        EXPECT_TRUE(inOrderFromZero(got));
+    }
+}
