@@ -188,6 +188,18 @@ void sayPhase(const char* phase, pid_t host, pid_t joiner) {
     std::fflush(stderr);
 }
 
+// Grows the brush of the copy on `display` with no delay for a moment: held "+" grows it by
+// frames, and a lock-step copy at a distance runs too few of them while it is held.
+void growBrushWithNoDelay(DelayForwarder& forwarder, const e2e::Display& display,
+                          std::int64_t oneWayUs) {
+    const auto inFlight = std::chrono::microseconds(2 * oneWayUs) + 200ms;
+    forwarder.setOneWayDelay(0);
+    std::this_thread::sleep_for(inFlight);
+    linktiming::growBrush(display);
+    forwarder.setOneWayDelay(oneWayUs);
+    std::this_thread::sleep_for(inFlight + 300ms);
+}
+
 struct SessionFigures {
     Rates bare, idle, drawing;
     double ownPressMs = NAN;     // press to the dot in the own pane
@@ -293,7 +305,7 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
         sayPhase("drawing", host.pid(), joiner.pid());
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
-    linktiming::growBrush(hostDisplay);
+    growBrushWithNoDelay(forwarder, hostDisplay, oneWayUs);
     const linktiming::PressTimes times =
         linktiming::pressAndSee(hostDisplay, joinDisplay, presses, 2);
     figures.ownPressMs = median(times.ownMs);
@@ -329,7 +341,8 @@ ExactPeerFigures runExactPeerSession(const std::string& quillo, const e2e::Displ
         std::fprintf(stderr, "the exact peer's host did not wait\n");
         return figures;
     }
-    DelayForwarder forwarder(std::int64_t(roundTripMs * 500.0));
+    const auto oneWayUs = std::int64_t(roundTripMs * 500.0);
+    DelayForwarder forwarder(oneWayUs);
     exactpeer::ExactPeer peer(false);
     const int peerSocket = socketInNamespaceOf(host.pid());
     const sockaddr_in forwarderAddress = exactpeer::loopback(kPort + 1);
@@ -353,7 +366,7 @@ ExactPeerFigures runExactPeerSession(const std::string& quillo, const e2e::Displ
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     figures.framesPerSecond = double(forwarder.messages(Direction::HostToJoiner) - m0) / elapsed;
     figures.cpuPercent = 100.0 * (cpuSeconds(host.pid()) - c0) / elapsed;
-    linktiming::growBrush(display);
+    growBrushWithNoDelay(forwarder, display, oneWayUs);
     // Asked first for each point before its press: the presses the peer had by then.
     int pressesBefore = 0;
     std::pair<int, int> point{-1, -1};
