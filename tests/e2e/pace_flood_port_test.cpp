@@ -85,7 +85,8 @@ std::string anEndlessNumber(int f) {
 }
 
 // The host's side: takes the joiner, answers its word, then sends a flood's frames while it
-// keeps everything the joiner sends.
+// keeps everything the joiner sends. It never ends its side of the link, not even on the close
+// notice (a copy would): that must not hold the joiner's Exit either.
 class HostileHost {
 public:
     explicit HostileHost(const Flood& flood) : flood_(flood) {
