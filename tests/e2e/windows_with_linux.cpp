@@ -197,7 +197,8 @@ int panePixelsApart(const Screenshot& own, const Screenshot& mirrored) {
             apart += own.pixel(x, y) != mirrored.pixel(friendLeft + x, y);
     return apart;
 }
-// The own pane's drawn pixels, so that alike panes are not merely two empty ones.
+// The own pane's drawn pixels, so that alike panes are not merely two empty ones (a stroke
+// 200 pixels long at the least brush has about 400).
 int ownPaneInk(const Screenshot& picture) {
     int ink = 0;
     for (int y = paneTop; y < paneBottom; ++y)
@@ -280,12 +281,14 @@ TEST_P(WindowsWithLinuxAtADistance, BothGoFreeAndEndWithTheSamePictures) {
     for (const auto& picture : windowsPictures())
         if (!picturesBefore.contains(picture)) windowsSaved.push_back(picture);
     ASSERT_EQ(linuxSaved.size(), 1u);
-    ASSERT_EQ(windowsSaved.size(), 1u);
+    std::string windowsNames;
+    for (const auto& picture : windowsSaved) windowsNames += "\n  " + picture.string();
+    ASSERT_EQ(windowsSaved.size(), 1u) << "the Windows copy saved:" << windowsNames;
     const Screenshot linuxPicture = readPng(linuxSaved[0]);
     const Screenshot windowsPicture = readPng(windowsSaved[0]);
     ASSERT_FALSE(linuxPicture.empty() || windowsPicture.empty());
-    EXPECT_GT(ownPaneInk(windowsPicture), 600) << "the Windows stroke is not in its picture";
-    EXPECT_GT(ownPaneInk(linuxPicture), 600) << "the Linux stroke is not in its picture";
+    EXPECT_GT(ownPaneInk(windowsPicture), 300) << "the Windows stroke is not in its picture";
+    EXPECT_GT(ownPaneInk(linuxPicture), 300) << "the Linux stroke is not in its picture";
     EXPECT_EQ(panePixelsApart(windowsPicture, linuxPicture), 0) << "the Windows pane in Linux";
     EXPECT_EQ(panePixelsApart(linuxPicture, windowsPicture), 0) << "the Linux pane in Windows";
     EXPECT_TRUE(join.key("space"));
