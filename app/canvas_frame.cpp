@@ -43,14 +43,15 @@ void drawOwnSide(const CanvasScene& scene, HDC ownPane, const CanvasLayout& layo
     storePane(ownPane, layout.ownStored);
 }
 
-// The friend's drawing so far, its stroke at half + x (one column left of where its own pane
-// has it), and the right area back into the friend pane.
+// The friend's drawing so far, each part of its strokes at half + x (one column left of where its
+// own pane has it), and the right area back into the friend pane.
 void drawFriendSide(const CanvasScene& scene, HDC friendPane, const CanvasLayout& layout) {
     showPane(friendPane, layout.friendShown);
-    if (scene.friendNow.down) {
-        setColours(scene.friendNow.color);
-        drawStroke(scene.friendBefore, scene.friendNow, double(layout.half));
-    }
+    forEachFriendStroke(scene, [&](const StrokeState& previous, const StrokeState& current) {
+        if (!current.down) return;
+        setColours(current.color);
+        drawStroke(previous, current, double(layout.half));
+    });
     storePane(friendPane, layout.friendShown);
 }
 

@@ -40,6 +40,11 @@ struct CanvasScene {
     StrokeState ownNow;
     StrokeState friendBefore;
     StrokeState friendNow;
+    // The friend's states that came in this frame before friendNow, in order (borrowed; none
+    // when the frame has one state or none): its strokes run from friendBefore through each of
+    // them to friendNow, one part per pair, as the frames that sent them drew them.
+    const StrokeState* friendEarlier = nullptr;
+    int friendEarlierCount = 0;
     // The friend's pointer image, top-left at (W / 2 + x, y) as the message placed it.
     double friendPointerX = 0;
     double friendPointerY = 0;

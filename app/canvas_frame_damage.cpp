@@ -64,6 +64,32 @@ void addStrokes(Boxes& boxes, const StrokeState& before0, const StrokeState& bef
     }
 }
 
+// The friend's side when a frame holds more than one part of its strokes: the box around all
+// the parts of both frames, cut to where their pixels last.
+void addFriendStrokes(Boxes& boxes, const CanvasScene& before, const CanvasScene& now,
+                      double offsetX, const StrokeAreas& areas) {
+    const bool oneEach = before.friendEarlierCount == 0 && now.friendEarlierCount == 0;
+    if (oneEach) {
+        addStrokes(boxes, before.friendBefore, before.friendNow, now.friendBefore, now.friendNow,
+                   offsetX, areas);
+        return;
+    }
+    bool any = false;
+    TxBox around{0, 0, 0, 0};
+    auto gather = [&](const StrokeState& previous, const StrokeState& current) {
+        const StrokeReach reach = strokeReach(previous, current, offsetX);
+        if (!reach.draws) return;
+        around = any ? TxBox{std::fmin(around.x0, reach.box.x0), std::fmin(around.y0, reach.box.y0),
+                             std::fmax(around.x1, reach.box.x1), std::fmax(around.y1, reach.box.y1)}
+                     : reach.box;
+        any = true;
+    };
+    forEachFriendStroke(before, gather);
+    forEachFriendStroke(now, gather);
+    if (!any) return;
+    for (int i = 0; i < areas.count; ++i) boxes.add(intersection(around, areas.boxes[i]));
+}
+
 void addPointerImage(Boxes& boxes, int x, int y) {
     boxes.add(x - 1, y - 1, double(x) + pointerImageSide + 1, double(y) + pointerImageSide + 1);
 }
@@ -125,8 +151,7 @@ int canvasFrameDamage(const CanvasScene* before, const CanvasScene& now,
     }
     addStrokes(boxes, before->ownBefore, before->ownNow, now.ownBefore, now.ownNow, 0.0,
                ownStrokeAreas(layout));
-    addStrokes(boxes, before->friendBefore, before->friendNow, now.friendBefore, now.friendNow,
-               double(layout.half), friendStrokeAreas(layout));
+    addFriendStrokes(boxes, *before, now, double(layout.half), friendStrokeAreas(layout));
 
     const POINT friendPointer = friendPointerPlace(now, layout);
     const POINT friendPointerBefore = friendPointerPlace(*before, layout);

@@ -23,6 +23,18 @@ inline void fillBox(const TxBox& box) { txRectangle(box.x0, box.y0, box.x1, box.
 // the states place it. A radius that is not a number of pixels stamps nothing.
 void drawStroke(const StrokeState& previous, const StrokeState& current, double offsetX);
 
+// Each part of the friend's strokes in the frame, in order: visit(previous, current) for every
+// pair from friendBefore through friendEarlier to friendNow.
+template <class Visit>
+void forEachFriendStroke(const CanvasScene& scene, Visit visit) {
+    const StrokeState* previous = &scene.friendBefore;
+    for (int i = 0; i < scene.friendEarlierCount; ++i) {
+        visit(*previous, scene.friendEarlier[i]);
+        previous = &scene.friendEarlier[i];
+    }
+    visit(*previous, scene.friendNow);
+}
+
 // The brush ring: the outline of the dot a stroke would stamp at the pointer, in the ring's
 // colour, unfilled.
 void drawBrushRing(const CanvasScene& scene);

@@ -137,25 +137,40 @@ void drawOwnSideWithin(DamageRegion& region, const CanvasScene& scene, HDC ownPa
         storePaneWithin(ownPane, intersection(own.box, layout.ownShown), layout.ownStored);
 }
 
-// The friend's side alike, at half + x. Returns the part of the own pane's shown part that its
-// stroke drew on, which is to be covered again.
+// The friend's side alike, at half + x, each part of its strokes in order. Returns the part of
+// the own pane's shown part that its strokes drew on, which is to be covered again.
 TxBox drawFriendSideWithin(DamageRegion& region, const CanvasScene& scene, HDC friendPane,
                            const CanvasLayout& layout) {
     const double offsetX = layout.half;
-    const StrokeReach stroke = scene.friendNow.down
-                                   ? strokeReach(scene.friendBefore, scene.friendNow, offsetX)
-                                   : StrokeReach{};
-    if (!stroke.covers(layout.friendShown)) showPane(friendPane, layout.friendShown);
-    if (!stroke.draws || !region.meets(stroke.box)) return TxBox{0, 0, 0, 0};
-    setColours(scene.friendNow.color);
-    const TxBox overOwn = intersection(stroke.box, layout.ownShown);
-    const double waste = areaOnCanvas(stroke.box, layout) -
-                         areaOf(intersection(stroke.box, layout.aboveBar)) + areaOf(overOwn);
-    const bool clipped = waste > spareStrokeArea;
-    drawStrokeWithin(region, clipped, friendStrokeAreas(layout), scene.friendBefore,
-                     scene.friendNow, offsetX);
-    storePaneWithin(friendPane, stroke.box, layout.friendShown);
-    return clipped ? TxBox{0, 0, 0, 0} : overOwn;
+    // A part that covers the pane's shown part whole hides all before it, the pane too.
+    bool paneHidden = false;
+    forEachFriendStroke(scene, [&](const StrokeState& previous, const StrokeState& current) {
+        if (current.down && strokeReach(previous, current, offsetX).covers(layout.friendShown))
+            paneHidden = true;
+    });
+    if (!paneHidden) showPane(friendPane, layout.friendShown);
+    bool anyOverOwn = false;
+    TxBox overOwnAll{0, 0, 0, 0};
+    forEachFriendStroke(scene, [&](const StrokeState& previous, const StrokeState& current) {
+        const StrokeReach stroke =
+            current.down ? strokeReach(previous, current, offsetX) : StrokeReach{};
+        if (!stroke.draws || !region.meets(stroke.box)) return;
+        setColours(current.color);
+        const TxBox overOwn = intersection(stroke.box, layout.ownShown);
+        const double waste = areaOnCanvas(stroke.box, layout) -
+                             areaOf(intersection(stroke.box, layout.aboveBar)) + areaOf(overOwn);
+        const bool clipped = waste > spareStrokeArea;
+        drawStrokeWithin(region, clipped, friendStrokeAreas(layout), previous, current, offsetX);
+        storePaneWithin(friendPane, stroke.box, layout.friendShown);
+        if (clipped || isEmpty(overOwn)) return;
+        overOwnAll =
+            anyOverOwn
+                ? TxBox{std::min(overOwnAll.x0, overOwn.x0), std::min(overOwnAll.y0, overOwn.y0),
+                        std::max(overOwnAll.x1, overOwn.x1), std::max(overOwnAll.y1, overOwn.y1)}
+                : overOwn;
+        anyOverOwn = true;
+    });
+    return overOwnAll;
 }
 
 // The pointer images, and the own pane shown again over what of them, and of the friend's

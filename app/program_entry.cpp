@@ -26,9 +26,9 @@ void promptForAddress(char (&address)[108]) {
     consoleClear();
 }
 
-void drawOnLink(SOCKET linked) {
+void drawOnLink(SOCKET linked, PeerRole role) {
     if (linked == INVALID_SOCKET) return;
-    SharedCanvasScreen::run(linked);
+    SharedCanvasScreen::run(linked, role);
     ConnectionSetup::finish(linked);
 }
 
@@ -50,7 +50,7 @@ int runProgram() {
         promptForAddress(address);
         linked = ConnectionSetup::join(address);
     }
-    drawOnLink(linked);
+    drawOnLink(linked, choice == SCREEN_HOST ? PeerRole::Host : PeerRole::Joiner);
 
     releaseKitResources();
     // The display went while drawing: the drawing was kept, but the program could not go on.

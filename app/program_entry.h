@@ -2,6 +2,7 @@
 // the end of the shared canvas. There is no way back to the menu.
 #pragma once
 
+#include "link/peer_exchange.h"
 #include "platform/win_sockets.h"
 
 // Reads the settings, opens the 800 x 600 canvas window in the stored mode, loads the pointer
@@ -19,5 +20,6 @@ int runProgram();
 void promptForAddress(char (&address)[108]);
 
 // Runs the shared canvas on a socket the connection set-up linked, then lets the link go.
-// Nothing happens for INVALID_SOCKET (the host's wait was given up).
-void drawOnLink(SOCKET linked);
+// Nothing happens for INVALID_SOCKET (the host's wait was given up). `role`: which side this
+// one is (link/peer_exchange.h).
+void drawOnLink(SOCKET linked, PeerRole role);

@@ -13,6 +13,7 @@
 #include "kit/console/end_signal.h"
 #include "kit/console/win_console.h"
 #include "link/connection_setup.h"
+#include "link/peer_exchange.h"
 #include "link/peer_messages.h"
 #include "platform/pictures_folder.h"
 #include "platform/win_keys.h"
@@ -124,14 +125,25 @@ bool giveUpWaiting(const CanvasButtons& buttons) {
 HDC SharedCanvasScreen::ownPane() { return ownPaneImage; }
 HDC SharedCanvasScreen::friendPane() { return friendPaneImage; }
 
-void SharedCanvasScreen::run(SOCKET socket) { run(socket, PeerWaits{}); }
+void SharedCanvasScreen::run(SOCKET socket, PeerRole role) { run(socket, role, PeerWaits{}); }
+
+void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
+    run(socket, PeerRole::Host, waits);
+}
 
 void SharedCanvasScreen::composeEveryFrameInFull(bool inFull) { composeInFull = inFull; }
 
-void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
+namespace {
+
+StrokeState strokeOf(const StateMessage& state) {
+    return StrokeState{state.leftDown == 1, state.pointerX, state.pointerY, state.color(),
+                       state.radius};
+}
+
+}  // namespace
+
+void SharedCanvasScreen::run(SOCKET socket, PeerRole role, const PeerWaits& waits) {
     makePanesOnce();
-    PeerInbox inbox;
-    StateMessage peer;
     // Presses from before the screen are no save.
     takeKeyPressesWithControl('S');
     CanvasNotice notice;
@@ -142,6 +154,11 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
     frameWaits.giveUp = [&buttons, &waits] {
         return giveUpWaiting(buttons) || (waits.giveUp && waits.giveUp());
     };
+    PeerExchange exchange(socket, role, frameWaits);
+    // The friend's states of the frame on show and of this one: the scene on show borrows its
+    // own, which the next frame's damage reads.
+    StrokeState friendParts[2][PeerExchange::mostStatesPerFrame];
+    int partsNow = 0;
     // The scene of the frame on show: the next frame draws only where its own differs. None
     // yet: the first frame draws everything.
     CanvasScene shown;
@@ -161,7 +178,7 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         // before the raise, a tap just after the frame before was taken by Exit alone, and one
         // between that read and the frame's own reads went to the frame but never to Exit.)
         if (buttons.exit.isPressed() || endSignalArrived()) {
-            sendCloseNotice(socket);
+            exchange.close();
             txReleaseRedrawLock();
             ending = Ending::Exit;
             break;
@@ -186,21 +203,26 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
         // the peer joins the same frames with the same radius.
         const float brushRadius = heldBrushRadius(appState.brushRadius);
 
-        // Lock-step: send this frame's state, then wait for the peer's. Everything is drawn
-        // once the peer's state is in, so the message leaves as early in the frame as it can.
-        sendStateMessage(socket, pointerX, pointerY, leftDown, brushColor, brushRadius);
-        const PeerEvent event = receivePeerMessage(socket, inbox, peer, frameWaits);
-        const bool peerStateIn = event == PeerEvent::State;
+        // This frame's state goes first; then what of the friend's is to be drawn: in
+        // lock-step its one state, waited for; between two copies of Quillo every state that
+        // has come, maybe none, without waiting (link/peer_exchange.h). Everything is drawn
+        // after, so the message leaves as early in the frame as it can.
+        const FriendFrame got =
+            exchange.exchange(OwnState{pointerX, pointerY, leftDown, brushColor, brushRadius});
+        const PeerEvent event = got.event;
 
         CanvasScene scene;
         scene.ownBefore = ownBefore;
         scene.ownNow = StrokeState{leftDown, pointerX, pointerY, brushColor, brushRadius};
         scene.friendBefore = friendBefore;
-        if (peerStateIn) {
-            scene.friendNow = StrokeState{peer.leftDown == 1, peer.pointerX, peer.pointerY,
-                                          peer.color(), peer.radius};
-            friendPointerX = peer.pointerX;
-            friendPointerY = peer.pointerY;
+        if (got.count > 0) {
+            StrokeState* parts = friendParts[partsNow];
+            for (int i = 0; i < got.count; ++i) parts[i] = strokeOf(got.states[i]);
+            scene.friendEarlier = parts;
+            scene.friendEarlierCount = got.count - 1;
+            scene.friendNow = parts[got.count - 1];
+            friendPointerX = scene.friendNow.x;
+            friendPointerY = scene.friendNow.y;
         }
         scene.friendPointerX = friendPointerX;
         scene.friendPointerY = friendPointerY;
@@ -215,22 +237,26 @@ void SharedCanvasScreen::run(SOCKET socket, const PeerWaits& waits) {
             scene.hover[i] = buttons[i].contains(scene.pointerX, scene.pointerY);
         scene.notice = std::chrono::steady_clock::now() < noticeUntil ? &notice : nullptr;
 
-        // Without the peer's state the frame is never shown, but the own stroke still goes into
-        // the own pane, so the saved picture keeps it.
+        // A frame that ends the link is never shown, but the own stroke and the friend's states
+        // that came before the end still go into the panes, so the saved picture keeps them.
         drawFrame(anyShown ? &shown : nullptr, scene, buttons);
         ownBefore = scene.ownNow;
         if (event == PeerEvent::GivenUp) {
             // As at the frame's start, but the peer has this frame's state before the notice.
-            sendCloseNotice(socket);
+            exchange.close();
             txReleaseRedrawLock();
             ending = Ending::Exit;
             break;
         }
-        if (!peerStateIn) {
+        if (event != PeerEvent::State) {
             ending = Ending::PeerGone;
             break;
         }
-        friendBefore = scene.friendNow;
+        // A frame with none of the friend's states leaves its stroke where it was.
+        if (got.count > 0) {
+            friendBefore = scene.friendNow;
+            partsNow = 1 - partsNow;
+        }
         shown = scene;
         anyShown = true;
 

@@ -1,11 +1,14 @@
 // The screen that runs while two peers are linked, the same on both sides. The left pane
 // ("You") holds this user's drawing, the right pane ("Your  friend") mirrors the peer's drawing
-// and pointer. Every frame sends one state message and then waits for the peer's, so the two
-// copies advance in lock-step; that exchange, and the kit's pacing of the redraw lock's
-// release, are the loop's only pacing.
+// and pointer. Every frame sends one state message and asks the exchange (link/peer_exchange.h)
+// what of the friend's to draw: with a peer that sent no pace word, its one state, waited for,
+// so the two copies advance in lock-step; between two copies of Quillo, every state of the
+// friend's that has come, none or several, drawn in order, with no wait. The exchange and the
+// kit's pacing of the redraw lock's release (10 ms frames) are the loop's only pacing.
 #pragma once
 
 #include "kit/tx.h"
+#include "link/peer_exchange.h"
 #include "link/peer_messages.h"
 #include "platform/win_sockets.h"
 
@@ -33,9 +36,12 @@ struct SharedCanvasScreen {
     // Whatever the peer sends is drawn without undefined behaviour and at bounded cost: its
     // coordinates are placed in double precision and the kit clips them; a radius that is not
     // finite stamps nothing.
-    static void run(SOCKET socket);
+    // `role`: whether this side hosted or joined, which decides who says the pace word first.
+    static void run(SOCKET socket, PeerRole role);
     // The same, with the receive's waits given (how long a silent peer is waited for); their
     // giveUp, if any, ends a frame's wait as "Exit" does, beside the screen's own reasons.
+    static void run(SOCKET socket, PeerRole role, const PeerWaits& waits);
+    // As the host, which says no word unless the peer does first.
     static void run(SOCKET socket, const PeerWaits& waits);
 
     // Frames are drawn only where they can differ from the frame on show (app/canvas_frame.h);

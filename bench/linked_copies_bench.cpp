@@ -4,9 +4,12 @@
 // receive and sleep to the same 10 ms deadlines, through the same forwarder) in the same run:
 //   - frames per second per side (state messages through the forwarder) and CPU per copy
 //     (utime + stime from /proc), idle and while both users draw;
-//   - the time from a press on one display to the dot in the other display's pixels;
+//   - the time from a press on one display to the dot in its own pane and in the other
+//     display's pixels (the brush grown first, so that its ring leaves the pixel looked at);
 //   - the rate against the lock-step's ceiling min(100, 2 / round trip);
-//   - start-up (start to the first splash pixel on screen) and peak RSS (VmHWM) per session.
+//   - start-up (start to the first splash pixel on screen) and peak RSS (VmHWM) per session;
+//   - Quillo hosting a peer that follows the original wire exactly through the same forwarder:
+//     frames per second, CPU, and a press to the own pane's dot and to the peer's having it.
 //
 //   linked_copies_bench --quillo build-rel/quillo [--seconds 10] [--runs 3]
 //                       [--round-trips 0,5,20,50] [--presses 20] [--say-phases 1]
@@ -27,21 +30,24 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "delay_forwarder.h"
+#include "exact_peer.h"
 #include "harness.h"
 #include "link/peer_messages.h"
+#include "link_timing.h"
 #include "platform/win_sockets.h"
 #include "x_probe.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using linktiming::Clock;
+using linktiming::cpuSeconds;
+using linktiming::median;
 using namespace std::chrono_literals;
 constexpr int kPort = 46697;
 
@@ -96,41 +102,6 @@ int runBareSide(bool host) {
 
 // --- Measuring processes ----------------------------------------------------------------------
 
-// CPU seconds (user + system, all threads) the process has used so far.
-double cpuSeconds(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = all.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(all.substr(close + 2));
-    std::string field;
-    double utime = 0;
-    double stime = 0;
-    // Fields from the state (3rd) on: utime is the 14th, stime the 15th.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14) utime = std::atof(field.c_str());
-        if (index == 15) stime = std::atof(field.c_str());
-    }
-    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Peak resident set of the process so far, in KiB.
-long peakRssKiB(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return 0;
-}
-
-double median(std::vector<double> values) {
-    if (values.empty()) return NAN;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Rates {
     double framesPerSecond = 0;  // the slower direction
     double cpuPercentHost = 0;
@@ -156,8 +127,7 @@ Rates measure(const DelayForwarder& forwarder, pid_t host, pid_t joiner, double 
 
 // Runs argv in a network namespace of its own with its loopback up; the pid stays the same.
 std::vector<std::string> inOwnNamespace(std::vector<std::string> argv) {
-    std::vector<std::string> wrapped = {"unshare", "-n", "sh", "-c",
-                                        "ip link set lo up && exec \"$0\" \"$@\""};
+    std::vector<std::string> wrapped = linktiming::ownNamespacePrefix();
     wrapped.insert(wrapped.end(), argv.begin(), argv.end());
     return wrapped;
 }
@@ -207,74 +177,8 @@ std::filesystem::path workDirectory(const std::filesystem::path& pictures,
     return dir;
 }
 
-// How often the drawing hands move the pointer (--move-every-us): 5 ms is an ordinary mouse, 1 ms
-// one that reports a thousand times a second.
+// How often the drawing hands move the pointer (--move-every-us).
 std::chrono::microseconds moveEvery{5000};
-
-// Both users hold the button and circle in their own panes, a new position every `moveEvery`.
-class DrawingHands {
-public:
-    DrawingHands(const e2e::Display& a, const e2e::Display& b) {
-        for (const e2e::Display* display : {&a, &b}) {
-            hands_.emplace_back([this, name = display->name()] {
-                XProbe hand(name);
-                hand.movePointer(200, 250);
-                hand.setLeftButton(true);
-                for (int step = 0; !stop_; ++step) {
-                    const double angle = step * 0.05 * double(moveEvery.count()) / 5000.0;
-                    hand.movePointer(200 + int(120 * std::cos(angle)),
-                                     250 + int(120 * std::sin(angle)));
-                    std::this_thread::sleep_for(moveEvery);
-                }
-                hand.setLeftButton(false);
-            });
-        }
-    }
-    ~DrawingHands() {
-        stop_ = true;
-        for (std::thread& hand : hands_) hand.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> hands_;
-};
-
-// Presses at fresh points of the host's own pane, each time waiting for the joiner's display to
-// show the dot (W / 2 + x - 1, y - 1 is the dot's and never the friend pointer's). Milliseconds.
-std::vector<double> pressToPeerPixel(const e2e::Display& hostDisplay,
-                                     const e2e::Display& joinDisplay, int presses) {
-    XProbe hand(hostDisplay.name());
-    XProbe eye(joinDisplay.name());
-    std::vector<double> times;
-    std::mt19937 random(20261221);
-    std::uniform_int_distribution<int> phase(0, 60'000);
-    for (int i = 0; i < presses; ++i) {
-        const int x = 40 + (i % 10) * 30;
-        const int y = 60 + (i / 10) * 30 % 400;
-        hand.movePointer(x, y);
-        std::this_thread::sleep_for(60ms);  // the pointer image settles on the other side
-        // Pressed at a random moment of the frame: a fixed cadence would lock the presses to
-        // one phase of the lock-step, and the median would be that phase's, not the typical.
-        std::this_thread::sleep_for(std::chrono::microseconds(phase(random)));
-        if (eye.pixel(400 + x - 1, y - 1) != 0x000000ul) continue;  // already drawn there
-        hand.setLeftButton(true);
-        const auto pressed = Clock::now();
-        bool seen = false;
-        while (Clock::now() - pressed < 2s) {
-            const auto value = eye.pixel(400 + x - 1, y - 1);
-            if (value && *value != 0x000000ul) {
-                seen = true;
-                break;
-            }
-        }
-        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
-        hand.setLeftButton(false);
-        if (seen) times.push_back(ms);
-        std::this_thread::sleep_for(40ms);
-    }
-    return times;
-}
 
 bool sayPhases = false;
 
@@ -284,9 +188,22 @@ void sayPhase(const char* phase, pid_t host, pid_t joiner) {
     std::fflush(stderr);
 }
 
+// Grows the brush of the copy on `display` with no delay for a moment: held "+" grows it by
+// frames, and a lock-step copy at a distance runs too few of them while it is held.
+void growBrushWithNoDelay(DelayForwarder& forwarder, const e2e::Display& display,
+                          std::int64_t oneWayUs) {
+    const auto inFlight = std::chrono::microseconds(2 * oneWayUs) + 200ms;
+    forwarder.setOneWayDelay(0);
+    std::this_thread::sleep_for(inFlight);
+    linktiming::growBrush(display);
+    forwarder.setOneWayDelay(oneWayUs);
+    std::this_thread::sleep_for(inFlight + 300ms);
+}
+
 struct SessionFigures {
     Rates bare, idle, drawing;
-    double pressMs = NAN;
+    double ownPressMs = NAN;     // press to the dot in the own pane
+    double friendPressMs = NAN;  // press to the dot in the friend's display
     double startupMs = NAN;
     double peakRssMiB = NAN;
     bool ok = false;
@@ -383,14 +300,87 @@ SessionFigures runSession(const std::string& quillo, const std::string& self, do
     sayPhase("idle", host.pid(), joiner.pid());
     figures.idle = measure(forwarder, host.pid(), joiner.pid(), seconds);
     {
-        DrawingHands hands(hostDisplay, joinDisplay);
+        linktiming::DrawingHands hands(hostDisplay, joinDisplay, moveEvery);
         std::this_thread::sleep_for(300ms);
         sayPhase("drawing", host.pid(), joiner.pid());
         figures.drawing = measure(forwarder, host.pid(), joiner.pid(), seconds);
     }
-    figures.pressMs = median(pressToPeerPixel(hostDisplay, joinDisplay, presses));
-    figures.peakRssMiB =
-        double(std::max(peakRssKiB(host.pid()), peakRssKiB(joiner.pid()))) / 1024.0;
+    growBrushWithNoDelay(forwarder, hostDisplay, oneWayUs);
+    const linktiming::PressTimes times =
+        linktiming::pressAndSee(hostDisplay, joinDisplay, presses, 2);
+    figures.ownPressMs = median(times.ownMs);
+    figures.friendPressMs = median(times.friendMs);
+    figures.peakRssMiB = double(std::max(linktiming::memoryKiB(host.pid(), "VmHWM:"),
+                                         linktiming::memoryKiB(joiner.pid(), "VmHWM:"))) /
+                         1024.0;
+    figures.ok = true;
+    return figures;
+}
+
+struct ExactPeerFigures {
+    double framesPerSecond = NAN;  // Quillo's state messages to the peer
+    double cpuPercent = NAN;       // Quillo's, idle
+    double ownPressMs = NAN;
+    double peerHasPressMs = NAN;  // press to the pressed state's arrival at the peer
+    bool ok = false;
+};
+
+// Quillo hosting a peer that follows the original wire exactly (tests/e2e/exact_peer.h, every
+// frame 10 ms), the two joined through the forwarder inside Quillo's own namespace.
+ExactPeerFigures runExactPeerSession(const std::string& quillo, const e2e::Display& display,
+                                     double roundTripMs, double seconds, int presses) {
+    ExactPeerFigures figures;
+    const std::filesystem::path pictures = std::filesystem::path(quillo).parent_path();
+    e2e::Program host(display, inOwnNamespace({quillo}), workDirectory(pictures, "exact"), {},
+                      "exact-host");
+    const auto window = host.findWindow(30s);
+    if (!window) return figures;
+    window->sendKey("Escape");
+    const auto menu = window->captureUntil(menuShown, 20s);
+    if (!menu || !menuShown(*menu) || !pressUntil(display, *window, 400, 125, waitingShown)) {
+        std::fprintf(stderr, "the exact peer's host did not wait\n");
+        return figures;
+    }
+    const auto oneWayUs = std::int64_t(roundTripMs * 500.0);
+    DelayForwarder forwarder(oneWayUs);
+    exactpeer::ExactPeer peer(false);
+    const int peerSocket = socketInNamespaceOf(host.pid());
+    const sockaddr_in forwarderAddress = exactpeer::loopback(kPort + 1);
+    if (!forwarder.listenIn(host.pid(), kPort + 1) ||
+        connect(peerSocket, reinterpret_cast<const sockaddr*>(&forwarderAddress),
+                sizeof forwarderAddress) != 0 ||
+        !forwarder.linkTo(host.pid(), kPort, 5000)) {
+        std::fprintf(stderr, "the exact peer did not link\n");
+        return figures;
+    }
+    peer.adopt(peerSocket);
+    peer.play();
+    const auto canvas = window->captureUntil(canvasShown, 10s);
+    if (!canvas || !canvasShown(*canvas)) return figures;
+    window->moveMouse(600, 300);
+    std::this_thread::sleep_for(1s);
+    const long m0 = forwarder.messages(Direction::HostToJoiner);
+    const double c0 = cpuSeconds(host.pid());
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    figures.framesPerSecond = double(forwarder.messages(Direction::HostToJoiner) - m0) / elapsed;
+    figures.cpuPercent = 100.0 * (cpuSeconds(host.pid()) - c0) / elapsed;
+    growBrushWithNoDelay(forwarder, display, oneWayUs);
+    // Asked first for each point before its press: the presses the peer had by then.
+    int pressesBefore = 0;
+    std::pair<int, int> point{-1, -1};
+    const linktiming::PressTimes times =
+        linktiming::pressAndSee(display, presses, 2, 0, [&](int x, int y) {
+            if (point != std::pair{x, y}) {
+                point = {x, y};
+                pressesBefore = peer.pressesReceived();
+                return false;
+            }
+            return peer.pressesReceived() > pressesBefore;
+        });
+    figures.ownPressMs = median(times.ownMs);
+    figures.peerHasPressMs = median(times.friendMs);
     figures.ok = true;
     return figures;
 }
@@ -425,43 +415,66 @@ int main(int argc, char** argv) {
         std::chrono::microseconds(std::max(100, std::atoi(options["--move-every-us"].c_str())));
 
     std::printf("%s, %d runs of %.0f s per figure; medians\n", quillo.c_str(), runs, seconds);
-    std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %9s | %8s %7s\n", "rtt ms",
+    // press own / friend: from a press to the dot in the own pane and in the friend's display;
+    // exact peer: Quillo hosting a peer that follows the original wire exactly, its frames, its
+    // CPU, and a press to the dot in the own pane / to the pressed state at the peer.
+    std::printf("%6s | %14s | %14s %12s | %14s %12s | %8s %8s | %15s | %8s %7s | %27s\n", "rtt ms",
                 "bare fps cpu%", "idle fps", "cpu% h/j", "drawing fps", "cpu% h/j", "ceiling",
-                "ratio", "press ms", "start ms", "RSS MiB");
+                "ratio", "press own/friend", "start ms", "RSS MiB",
+                "exact peer: fps cpu% own/peer");
     for (const double roundTrip : parseList(options["--round-trips"])) {
-        std::vector<double> col[14];
+        std::vector<double> col[16];
         for (int run = 0; run < runs; ++run) {
             const SessionFigures f = runSession(quillo, self, roundTrip, seconds, presses);
             if (!f.ok) {
                 std::fprintf(stderr, "run %d at %.0f ms failed\n", run + 1, roundTrip);
                 continue;
             }
-            const double values[] = {f.bare.framesPerSecond,
-                                     (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
-                                     f.idle.framesPerSecond,
-                                     f.idle.cpuPercentHost,
-                                     f.idle.cpuPercentJoiner,
-                                     f.drawing.framesPerSecond,
-                                     f.drawing.cpuPercentHost,
-                                     f.drawing.cpuPercentJoiner,
-                                     f.pressMs,
-                                     f.startupMs,
-                                     f.peakRssMiB};
+            double values[] = {f.bare.framesPerSecond,
+                               (f.bare.cpuPercentHost + f.bare.cpuPercentJoiner) / 2,
+                               f.idle.framesPerSecond,
+                               f.idle.cpuPercentHost,
+                               f.idle.cpuPercentJoiner,
+                               f.drawing.framesPerSecond,
+                               f.drawing.cpuPercentHost,
+                               f.drawing.cpuPercentJoiner,
+                               f.friendPressMs,
+                               f.startupMs,
+                               f.peakRssMiB,
+                               f.ownPressMs,
+                               NAN,
+                               NAN,
+                               NAN,
+                               NAN};
+            {
+                e2e::Display display(800, 600);
+                const ExactPeerFigures exact =
+                    runExactPeerSession(quillo, display, roundTrip, seconds, presses);
+                if (exact.ok) {
+                    values[12] = exact.framesPerSecond;
+                    values[13] = exact.cpuPercent;
+                    values[14] = exact.ownPressMs;
+                    values[15] = exact.peerHasPressMs;
+                }
+            }
             for (std::size_t k = 0; k < std::size(values); ++k) col[k].push_back(values[k]);
             std::fprintf(stderr,
                          "  run %d rtt %.0f: bare %.1f fps %.2f%%; idle %.1f fps %.1f/%.1f%%; "
-                         "drawing %.1f fps %.1f/%.1f%%; press %.1f ms; start %.0f ms; %.1f MiB\n",
+                         "drawing %.1f fps %.1f/%.1f%%; press own %.1f friend %.1f ms; start "
+                         "%.0f ms; %.1f MiB; exact peer %.1f fps %.2f%% own %.1f peer %.1f ms\n",
                          run + 1, roundTrip, values[0], values[1], values[2], values[3], values[4],
-                         values[5], values[6], values[7], values[8], values[9], values[10]);
+                         values[5], values[6], values[7], values[11], values[8], values[9],
+                         values[10], values[12], values[13], values[14], values[15]);
         }
         const double ceiling = roundTrip > 0 ? std::min(100.0, 2000.0 / roundTrip) : 100.0;
         const double drawingFps = median(col[5]);
         std::printf(
             "%6.0f | %6.1f %6.2f%% | %6.1f %5.1f/%5.1f%% | %6.1f %5.1f/%5.1f%% | %8.1f %8.3f | "
-            "%9.1f | %8.0f %7.1f\n",
+            "%7.1f/%7.1f | %8.0f %7.1f | %6.1f %6.2f%% %6.1f/%6.1f\n",
             roundTrip, median(col[0]), median(col[1]), median(col[2]), median(col[3]),
             median(col[4]), drawingFps, median(col[6]), median(col[7]), ceiling,
-            drawingFps / ceiling, median(col[8]), median(col[9]), median(col[10]));
+            drawingFps / ceiling, median(col[11]), median(col[8]), median(col[9]), median(col[10]),
+            median(col[12]), median(col[13]), median(col[14]), median(col[15]));
         std::fflush(stdout);
     }
     std::filesystem::remove_all(std::filesystem::temp_directory_path() /

@@ -8,10 +8,9 @@
 #include <functional>
 #include <optional>
 
-namespace {
+#include "link/pace_word.h"
 
-constexpr char closeNoticeText[] = "Connection closed\n";
-constexpr int closeNoticeLength = int(sizeof closeNoticeText - 1);  // 18
+namespace {
 
 // The longest state text a sender can print: six ints of "-2147483648" and the largest float
 // with %f ("-" + 39 digits + "." + 6 decimals), with single spaces between: 66 + 6 + 47.
@@ -75,24 +74,30 @@ bool scanFloat(const char* text, int length, int at, float& value) {
 
 // --- Framing: where the next message in the inbox ends ----------------------------------------
 
-enum class FrameKind {
-    Whole,     // a whole message of `length` bytes starts the inbox
-    Partial,   // the inbox so far can only be the start of a message: wait for the rest
-    Unframed,  // the bytes cannot begin a message, or run too long: read them as they stand
-};
+using FrameKind = PeerFrameKind;
+using Frame = PeerFrame;
 
-struct Frame {
-    FrameKind kind;
-    int length;
-    bool closeNotice;
-};
+// A byte that can begin the next message (or white space before it).
+bool canBeginMessage(char c) {
+    return isDigit(c) || isSpace(c) || c == '+' || c == '-' || c == closeNoticeText[0];
+}
+
+// A pace word at `at`, and the byte after it (if any) one that can begin a message: the word
+// is taken with what comes before it. Only its stem's letters and a capital: nothing a sender
+// that adds no word prints after a radius.
+WordMatch wordAt(const char* b, int n, int at, char& version) {
+    const WordMatch match = matchPaceWord(b + at, n - at, version);
+    if (match != WordMatch::Whole) return match;
+    const int after = at + paceWordLength;
+    return after == n || canBeginMessage(b[after]) ? WordMatch::Whole : WordMatch::None;
+}
 
 // A state message as a sender that follows the protocol prints it: six integers and the radius
 // with exactly six decimals (or inf/nan), separated by white space. The radius ends after its
 // sixth decimal, which is what separates two messages that arrive in one receive.
 Frame frameStateText(const char* b, int n) {
-    static constexpr Frame unframed{FrameKind::Unframed, 0, false};
-    static constexpr Frame partial{FrameKind::Partial, 0, false};
+    static constexpr Frame unframed{FrameKind::Unframed, 0, false, 0};
+    static constexpr Frame partial{FrameKind::Partial, 0, false, 0};
     // Checked before every b[i]: a message longer than any sender prints is no message, and
     // bytes that end here may still be completed.
     auto stop = [n](int at) -> std::optional<Frame> {
@@ -101,14 +106,17 @@ Frame frameStateText(const char* b, int n) {
         return std::nullopt;
     };
 
-    // The radius is over; what follows must be able to begin the next message, else the
-    // bytes were no sender's (as "infinity" or "1.000000e5") and are read as they stand.
+    // The radius is over; a pace word may end the message, or what follows must be able to
+    // begin the next message, else the bytes were no sender's (as "infinity" or "1.000000e5")
+    // and are read as they stand. Bytes that stop inside a word wait for the rest of it.
     auto endsAt = [&](int at) -> Frame {
-        if (at < n && !isDigit(b[at]) && !isSpace(b[at]) && b[at] != '+' && b[at] != '-' &&
-            b[at] != closeNoticeText[0]) {
-            return unframed;
-        }
-        return {FrameKind::Whole, at, false};
+        char version = 0;
+        const WordMatch word = wordAt(b, n, at, version);
+        if (word == WordMatch::Whole)
+            return {FrameKind::Whole, at + paceWordLength, false, version};
+        if (word == WordMatch::Partial) return partial;
+        if (at < n && !canBeginMessage(b[at])) return unframed;
+        return {FrameKind::Whole, at, false, 0};
     };
 
     int i = 0;
@@ -154,14 +162,24 @@ Frame frameStateText(const char* b, int n) {
     return unframed;  // not reached: the seventh field always returns
 }
 
-Frame frameNext(const char* bytes, int length) {
+}  // namespace
+
+PeerFrame framePeerBytes(const char* bytes, int length, bool wordMayLead) {
+    if (wordMayLead) {
+        char version = 0;
+        const WordMatch word = wordAt(bytes, length, 0, version);
+        if (word == WordMatch::Whole) return {FrameKind::LateWord, paceWordLength, false, version};
+        if (word == WordMatch::Partial) return {FrameKind::Partial, 0, false, 0};
+    }
     const int compared = length < closeNoticeLength ? length : closeNoticeLength;
     if (length > 0 && std::memcmp(bytes, closeNoticeText, std::size_t(compared)) == 0) {
-        if (length >= closeNoticeLength) return {FrameKind::Whole, closeNoticeLength, true};
-        return {FrameKind::Partial, 0, false};
+        if (length >= closeNoticeLength) return {FrameKind::Whole, closeNoticeLength, true, 0};
+        return {FrameKind::Partial, 0, false, 0};
     }
     return frameStateText(bytes, length);
 }
+
+namespace {
 
 // --- Waiting for bytes ----------------------------------------------------------------------
 
@@ -213,12 +231,14 @@ void dropFront(PeerInbox& inbox, int count) {
 // keeps running for the bytes that come after them.
 PeerEvent takeAsItStands(PeerInbox& inbox, StateMessage& message) {
     message = parseStateMessage(inbox.bytes, inbox.length);
+    inbox.wordMayLead = false;
     dropFront(inbox, inbox.length);
     return PeerEvent::State;
 }
 
 PeerEvent lostLink(PeerInbox& inbox) {
     dropFront(inbox, inbox.length);
+    inbox.wordMayLead = false;
     inbox.messageBegan.reset();
     return PeerEvent::LinkLost;
 }
@@ -229,13 +249,26 @@ COLORREF StateMessage::color() const {
     return (COLORREF(blue) & 0xFF) << 16 | (COLORREF(green) & 0xFF) << 8 | (COLORREF(red) & 0xFF);
 }
 
-void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, COLORREF brushColor,
-                      float brushRadius) {
-    char text[900];
-    const int length =
+int formatStateText(char (&text)[stateTextCapacity], int pointerX, int pointerY, bool leftDown,
+                    COLORREF brushColor, float brushRadius, bool withPaceWord) {
+    static_assert(stateTextCapacity > longestStateText + paceWordLength);
+    int length =
         std::snprintf(text, sizeof text, "%d %d %d %d %d %d %f", pointerX, pointerY,
                       leftDown ? 1 : 0, int(GetRValue(brushColor)), int(GetGValue(brushColor)),
                       int(GetBValue(brushColor)), double(brushRadius));
+    if (length <= 0) return 0;
+    if (withPaceWord) {
+        writePaceWord(text + length);
+        length += paceWordLength;
+    }
+    return length;
+}
+
+void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, COLORREF brushColor,
+                      float brushRadius, bool withPaceWord) {
+    char text[stateTextCapacity];
+    const int length =
+        formatStateText(text, pointerX, pointerY, leftDown, brushColor, brushRadius, withPaceWord);
     if (length <= 0) return;
     // The result is not examined: a lost send shows as the peer's silence.
     (void)send(socket, text, std::size_t(length), 0);
@@ -257,10 +290,23 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
     bool partialWaitStarted = false;
     Clock::time_point partialDeadline{};
     for (;;) {
-        const Frame frame = frameNext(inbox.bytes, inbox.length);
-        if (frame.kind == FrameKind::Whole) {
-            if (!frame.closeNotice) message = parseStateMessage(inbox.bytes, frame.length);
+        const Frame frame = framePeerBytes(inbox.bytes, inbox.length, inbox.wordMayLead);
+        if (frame.kind == FrameKind::LateWord) {
+            // The end of the message taken before: nothing to use, and no message begun.
             dropFront(inbox, frame.length);
+            inbox.wordMayLead = false;
+            inbox.lateWord = frame.paceVersion;
+            inbox.messageBegan.reset();
+            if (inbox.length > 0) inbox.messageBegan = inbox.lastReceive;
+            continue;
+        }
+        if (frame.kind == FrameKind::Whole) {
+            if (!frame.closeNotice) {
+                message = parseStateMessage(inbox.bytes, frame.length);
+                message.paceVersion = frame.paceVersion;
+            }
+            dropFront(inbox, frame.length);
+            inbox.wordMayLead = !frame.closeNotice && frame.paceVersion == 0 && inbox.length == 0;
             // No receive is made while a whole message is held, so bytes left over came with
             // the last one: the next message began then.
             inbox.messageBegan.reset();

@@ -2,6 +2,10 @@
 // shared canvas, and at most one CloseNotice, as plain ASCII text with no terminator:
 //   state: "%d %d %d %d %d %d %f"  pointerX pointerY leftDown red green blue radius
 //   close: "Connection closed\n"   (18 bytes)
+// A copy of Quillo adds the pace word (link/pace_word.h) after the radius of one message:
+//   state: "%d %d %d %d %d %d %f QuilloPaceA"  the joiner's first; the host's next, in answer
+// The framer below takes the word as part of the message it follows; everything else is framed
+// as it would be without it. When the word is sent, and what follows: link/peer_exchange.h.
 #pragma once
 
 #include <chrono>
@@ -10,6 +14,10 @@
 
 #include "platform/win_sockets.h"
 #include "platform/win_types.h"
+
+// The close notice's bytes (without the terminating zero).
+constexpr char closeNoticeText[] = "Connection closed\n";
+constexpr int closeNoticeLength = int(sizeof closeNoticeText - 1);  // 18
 
 // One peer's state in a frame, as received. Fields the text did not supply stay 0.
 struct StateMessage {
@@ -20,6 +28,9 @@ struct StateMessage {
     int green = 0;
     int blue = 0;
     float radius = 0.0f;
+    // The version letter of a pace word that followed the radius; 0 when none did. Set by the
+    // framer (receivePeerMessage, framePeerBytes), never by parseStateMessage.
+    char paceVersion = 0;
 
     // The colour to draw with: only the low byte of each received component counts.
     COLORREF color() const;
@@ -45,11 +56,22 @@ struct PeerInbox {
     std::optional<std::chrono::steady_clock::time_point> messageBegan;
     // When the last receive returned.
     std::chrono::steady_clock::time_point lastReceive{};
+    // A state message was taken whole with no byte after it: a pace word sent with it may
+    // still come, at the start of the next bytes, and is then taken as its end.
+    bool wordMayLead = false;
+    // The version letter of a pace word that came so, late, as the end of the message before
+    // the one just taken; 0 when none did. Set by receivePeerMessage; the caller clears it.
+    char lateWord = 0;
 };
 
-// One send of the state text, flags 0; the result is ignored.
+// Room for the longest state text with the pace word after it.
+constexpr int stateTextCapacity = 160;
+// The state text into `text`, with the pace word after it when asked; returns its length.
+int formatStateText(char (&text)[stateTextCapacity], int pointerX, int pointerY, bool leftDown,
+                    COLORREF brushColor, float brushRadius, bool withPaceWord);
+// One send of the state text (with the pace word when asked), flags 0; the result is ignored.
 void sendStateMessage(SOCKET socket, int pointerX, int pointerY, bool leftDown, COLORREF brushColor,
-                      float brushRadius);
+                      float brushRadius, bool withPaceWord = false);
 // One send of the 18 bytes of the close notice; the result is ignored.
 void sendCloseNotice(SOCKET socket);
 // How long a receive waits for the peer's bytes. The defaults are the link's; tests shorten them.
@@ -82,11 +104,32 @@ struct PeerWaits {
 //     holds, and a later call goes on from there. Asked only when a wait is needed (a whole
 //     message held is taken first), and not while a receive blocks on a socket that select
 //     cannot wait on.
+//   - a pace word after a radius ends that message (message.paceVersion); one that comes at
+//     the start of the next bytes, when its message was taken with nothing after it, is taken
+//     as that message's late end (inbox.lateWord), and no message of its own.
 // `message` is written only when the result is State. The inbox never holds more than its
 // capacity, and a receive is made only while it holds less than one whole message.
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message);
 PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& message,
                              const PeerWaits& waits);
+
+// Where the next message in a run of received bytes ends.
+enum class PeerFrameKind {
+    Whole,     // a whole message of `length` bytes starts the bytes
+    LateWord,  // a pace word of `length` bytes that belongs to the message taken before them
+    Partial,   // the bytes so far can only be the start of a message: wait for the rest
+    Unframed,  // the bytes cannot begin a message, or run too long: no sender's message
+};
+struct PeerFrame {
+    PeerFrameKind kind;
+    int length;
+    bool closeNotice;
+    char paceVersion;  // a Whole state message's pace word, or a LateWord's; 0 when none
+};
+// A state message ends after the sixth decimal of its radius (or inf/nan), or after a pace word
+// there when one follows and the byte after the word can begin a message. `wordMayLead`: the
+// message before ended the bytes then held (PeerInbox::wordMayLead), so a word may start these.
+PeerFrame framePeerBytes(const char* bytes, int length, bool wordMayLead);
 
 // Reads a state text as the formatted scan of "%d %d %d %d %d %d %f" does; no undefined
 // behaviour for any bytes (numbers out of range do not overflow).

@@ -48,6 +48,8 @@ int setsockopt(SOCKET socket, int level, int name, const Value* value, socklen_t
 using SOCKET = int;
 constexpr SOCKET INVALID_SOCKET = -1;
 constexpr int SOCKET_ERROR = -1;
+// shutdown's way that ends the sending side only (a FIN after what is queued).
+constexpr int SD_SEND = SHUT_WR;
 
 // Low byte the major version, high byte the minor: MAKEWORD(2, 2) is 0x0202.
 constexpr WORD MAKEWORD(BYTE low, BYTE high) { return WORD(low | (WORD(high) << 8)); }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Windows build's tests under Wine: the unit tests with no display, then the
-# end-to-end tests, in which Windows copies under Wine draw with Linux copies on Xvfb, then the
+# end-to-end tests, in which Windows copies under Wine draw with Linux copies on Xvfb (also at
+# a distance, through the tests' delaying forwarder, the Linux copy in a namespace nested in
+# this run's), then the
 # installer's round trip (install, start from the shortcut, uninstall) in both modes.
 # Builds what is missing first (scripts/build-windows.sh, and the Linux build's end-to-end
 # programs in build-e2e/).

@@ -6,7 +6,8 @@
 // canvas, boxes on the separators and the bar, and the damage the screen would compute). Canvas,
 // both panes and the colours and font left afterwards must all agree. And random sequences of
 // frames drawn inside the damage canvasFrameDamage gives, against the same frames drawn whole by
-// the plain steps, with brushes no screen could send (an own radius of 1e9) held still and moving.
+// the plain steps, with brushes no screen could send (an own radius of 1e9) held still and moving,
+// and frames with none or several of the friend's states.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,18 +280,35 @@ TEST_F(CanvasFrameWithinDamageTest, FramesDrawnInsideTheirDamageMatchFramesDrawn
     pointerCursorImage = pointerImage;
     Hand own{{false, 100, 100, 0xFFFFFF, 5.0f}};
     Hand friendHand{{false, 100, 100, 0x00FF00, 5.0f}};
+    // The friend's last state before a frame, and the states of the frame on show and of
+    // this one (the scene on show borrows its own).
+    StrokeState friendLast;
+    StrokeState friendEarlier[2][4];
     CanvasScene shown;
     constexpr int frames = 300;
     for (int n = 0; n < frames; ++n) {
         own.step(maker, {0.5f, 5.0f, 60.0f, 200.0f, 700.0f, 1e9f, 1e38f},
                  {-2000000000, 2000000000});
-        friendHand.step(maker, {1.0f, 12.0f, 200.0f, 1e9f, 1e38f, -1e38f, NAN, INFINITY, 1.99e9f},
-                        {-2000000000, 2000000000, 16777300, -16777300});
         CanvasScene scene;
         scene.ownBefore = shown.ownNow;
         scene.ownNow = own.state;
-        scene.friendBefore = shown.friendNow;
-        scene.friendNow = friendHand.state;
+        // The friend's states of a frame, as free pacing brings them: mostly one, now and then
+        // none (its stroke waits where it was) or several, each drawn as its own part.
+        const int states = maker.chance(0.6) ? 1 : maker.between(0, 5);
+        StrokeState* earlier = friendEarlier[n % 2];
+        scene.friendBefore = friendLast;
+        for (int i = 0; i < states; ++i) {
+            friendHand.step(maker,
+                            {1.0f, 12.0f, 200.0f, 1e9f, 1e38f, -1e38f, NAN, INFINITY, 1.99e9f},
+                            {-2000000000, 2000000000, 16777300, -16777300});
+            if (i + 1 < states) earlier[i] = friendHand.state;
+        }
+        if (states > 0) {
+            scene.friendNow = friendHand.state;
+            scene.friendEarlier = earlier;
+            scene.friendEarlierCount = states - 1;
+            friendLast = friendHand.state;
+        }
         scene.friendPointerX = friendHand.state.x;
         scene.friendPointerY = friendHand.state.y;
         scene.pointerX = own.state.x;

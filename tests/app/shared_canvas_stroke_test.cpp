@@ -1,6 +1,8 @@
 // Strokes as lines: the own stroke drawn through the screen's real frames, its messages played
 // back as a friend's, and the two panes compared pixel for pixel; joins that must not happen.
+#include <chrono>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "shared_canvas_peer.h"
@@ -64,6 +66,42 @@ protected:
         for (const std::string& text : messages) ASSERT_FALSE(exchange(text).empty());
         endWithExit();
     }
+    // The same, to a screen that joined a copy of Quillo: after the pace word each way, the
+    // messages come unpaced, in runs of one to seven in one send, then the close notice.
+    void drawFriendFree(const std::vector<std::string>& messages) {
+        returned = false;
+        SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
+        canvastest::connectLoopback(a, b);
+        closesocket(screenSide);
+        closesocket(peerSide);
+        screenSide = a;
+        peerSide = b;
+        txtest::movePointer(600, 550);
+        screen = std::thread([this] {
+            SharedCanvasScreen::run(screenSide, PeerRole::Joiner, PeerWaits{});
+            returned = true;
+        });
+        const std::string word = " QuilloPaceA";
+        const std::string first = readMessage();
+        ASSERT_GT(first.size(), word.size());
+        EXPECT_EQ(first.substr(first.size() - word.size()), word);
+        ASSERT_FALSE(exchange(idle()).empty());
+        reply(idle() + word);
+        std::size_t at = 0;
+        for (int run = 1; at < messages.size(); run = run % 7 + 1) {
+            std::string bytes;
+            for (int i = 0; i < run && at < messages.size(); ++i) bytes += messages[at++];
+            reply(bytes);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        reply(canvastest::closeNotice);
+        ASSERT_TRUE(canvastest::waitFor(endingShown));
+        ASSERT_TRUE(canvastest::waitFor([&] {
+            txtest::typeText("q");
+            return returned.load();
+        }));
+        screen.join();
+    }
 };
 
 TEST_F(SharedCanvasStrokeTest, TheFriendPaneThereIsTheOwnPaneHerePixelForPixel) {
@@ -91,6 +129,26 @@ TEST_F(SharedCanvasStrokeTest, TheFriendPaneThereIsTheOwnPaneHerePixelForPixel) 
     std::vector<std::string> states(sent.begin(), sent.end());
     while (!states.empty() && states.back() == canvastest::closeNotice) states.pop_back();
     drawFriend(states);
+    EXPECT_EQ(differences(SharedCanvasScreen::ownPane(), SharedCanvasScreen::friendPane()), 0);
+}
+
+// Between two copies of Quillo several of the friend's messages come in one frame: each is
+// drawn as its own part of the stroke, the same pixels as one a frame.
+TEST_F(SharedCanvasStrokeTest, MessagesThatComeSeveralAFrameDrawTheSameFriendPane) {
+    std::vector<Step> steps;
+    std::mt19937 random(1221);
+    std::uniform_int_distribution<int> hop(-50, 50);
+    int x = 200, y = 250;
+    for (int i = 0; i < 80; ++i) {
+        x = std::clamp(x + hop(random), -30, 430);
+        y = std::clamp(y + hop(random), -20, 520);
+        steps.push_back({x, y, i % 17 != 5});
+    }
+    const std::vector<std::string> sent = drawOwn(steps);
+    ASSERT_GT(inkOf(SharedCanvasScreen::ownPane()), 3000);
+    std::vector<std::string> states(sent.begin(), sent.end());
+    while (!states.empty() && states.back() == canvastest::closeNotice) states.pop_back();
+    drawFriendFree(states);
     EXPECT_EQ(differences(SharedCanvasScreen::ownPane(), SharedCanvasScreen::friendPane()), 0);
 }
 

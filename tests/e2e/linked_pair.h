@@ -267,7 +267,9 @@ inline void stroke(const Running& side, int x0, int y0, int x1, int y1) {
     side.window()->moveMouse(x0, y0);
     side.display().mouseDown();
     const int steps = 40;
-    for (int i = 0; i <= steps; ++i) {
+    // From the first step on: a move to where the pointer is (xdotool's --sync) waits for a
+    // motion that never comes, for the whole of the command's time-out.
+    for (int i = 1; i <= steps; ++i) {
         side.window()->moveMouse(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
         std::this_thread::sleep_for(10ms);
     }

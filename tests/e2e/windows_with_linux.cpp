@@ -1,20 +1,29 @@
 // The Windows build under Wine with the Linux build: a Windows copy hosts and a Linux copy
 // joins, then the other way round, by 127.0.0.1 and over IPv6; a Windows copy, without DNS-SD
 // under Wine, lists no hosts at its prompt; and a Windows copy that joins where nobody hosts
-// shows Windows' own error number. Run by scripts/test-windows.sh, which names the
-// Windows build in QUILLO_WINDOWS_EXE and runs everything in a network namespace of its own
-// (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one); without a Windows build the
-// tests skip.
+// shows Windows' own error number; and a Windows and a Linux copy draw together through a
+// forwarder that delays each direction, free of lock-step, to the same pictures. Run by
+// scripts/test-windows.sh, which names the Windows build in QUILLO_WINDOWS_EXE and runs everything
+// in a network namespace of its own (QUILLO_OWN_NETWORK=1; run elsewhere, the program makes one);
+// without a Windows build the tests skip.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "delay_forwarder.h"
 #include "harness.h"
+#include "link/drawing_port.h"
+#include "link_timing.h"
 #include "router_stand_in.h"
+#include "saved_pictures.h"
 #include "two_peers_scenario.h"
 
 using namespace e2e;
@@ -155,6 +164,141 @@ TEST(WindowsBehindARouter, GetsItsMappingAndALinuxFriendOutsideJoins) {
     pair.join().display().mouseUp();
     EXPECT_GE(router.forwardsWithin(false, 10s), 0) << "the mapping outlived the link";
 }
+
+// The pictures the Windows copies have saved: in the prefix's Pictures, which Wine may have
+// linked to the home's.
+std::set<std::filesystem::path> windowsPictures() {
+    namespace fs = std::filesystem;
+    std::set<fs::path> found;
+    for (const char* root : {"WINEPREFIX", "HOME"}) {
+        const char* folder = std::getenv(root);
+        if (folder == nullptr) continue;
+        std::error_code error;
+        const auto options = fs::directory_options::follow_directory_symlink |
+                             fs::directory_options::skip_permission_denied;
+        for (fs::recursive_directory_iterator it(folder, options, error), end; it != end;
+             it.increment(error)) {
+            if (error) break;
+            if (it->path().extension() == ".png" && it->path().parent_path().filename() == "Quillo")
+                found.insert(fs::canonical(it->path(), error));
+        }
+    }
+    return found;
+}
+
+// Of one side's own pane in its saved picture, the pixels that differ from the other side's
+// friend pane in its picture (the rows and columns of a pane, below its heading, inside its
+// border).
+constexpr int paneTop = 40, paneBottom = 499, paneLeft = 1, paneRight = 399, friendLeft = 400;
+int panePixelsApart(const Screenshot& own, const Screenshot& mirrored) {
+    int apart = 0;
+    for (int y = paneTop; y < paneBottom; ++y)
+        for (int x = paneLeft; x < paneRight; ++x)
+            apart += own.pixel(x, y) != mirrored.pixel(friendLeft + x, y);
+    return apart;
+}
+// The own pane's drawn pixels, so that alike panes are not merely two empty ones (a stroke
+// 200 pixels long at the least brush has about 400).
+int ownPaneInk(const Screenshot& picture) {
+    int ink = 0;
+    for (int y = paneTop; y < paneBottom; ++y)
+        for (int x = paneLeft; x < paneRight; ++x) ink += picture.pixel(x, y) != black;
+    return ink;
+}
+
+// A Windows copy and a Linux copy 100 ms apart (a forwarder delays each way by half): both go
+// free of lock-step, so each runs far more frames a second than one message each way per
+// round trip allows, and at the end each side's own pane is the other's friend pane, pixel for
+// pixel. The Linux copy runs in a network namespace of its own, where the forwarder meets it;
+// the Windows copy's sockets are the wineserver's, in the test's.
+class WindowsWithLinuxAtADistance : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WindowsWithLinuxAtADistance, BothGoFreeAndEndWithTheSamePictures) {
+    SKIP_WITHOUT_WINDOWS_BUILD();
+    constexpr int roundTripMs = 100;
+    // Lock-step runs at most one frame per round trip on each side (each frame waits for the
+    // friend's message of the frame before); free, a copy under Wine still runs several times
+    // that.
+    constexpr double lockStepFramesPerSecond = 2 * 1000.0 / roundTripMs;
+    constexpr double leastFramesPerSecond = 3 * lockStepFramesPerSecond;
+    const bool windowsHosts = GetParam();
+    Copy linuxOne = linuxCopy(windowsHosts ? "join" : "host");
+    linuxOne.startedThrough = linktiming::ownNamespacePrefix();
+    const Copy windowsOne = windowsCopy(windowsHosts ? "host" : "join");
+    LinkedPair pair(windowsHosts ? windowsOne : linuxOne, windowsHosts ? linuxOne : windowsOne);
+    Running& host = pair.host();
+    Running& join = pair.join();
+    Running& windowsSide = windowsHosts ? host : join;
+    Running& linuxSide = windowsHosts ? join : host;
+    const std::set<std::filesystem::path> picturesBefore = windowsPictures();
+
+    DelayForwarder forwarder(std::int64_t(roundTripMs) * 500);
+    ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
+    ASSERT_TRUE(forwarder.listenIn(join.program().pid(), DrawingPort));
+    std::atomic<bool> forwarding{false};
+    {
+        std::jthread linker(
+            [&] { forwarding = forwarder.linkTo(host.program().pid(), DrawingPort, 60000); });
+        ASSERT_NO_FATAL_FAILURE(pair.link());
+    }
+    ASSERT_TRUE(forwarding);
+
+    // One hand after the other, as with any copy under Wine.
+    for (Running* from : {&windowsSide, &linuxSide}) {
+        Running* to = from == &host ? &join : &host;
+        const int y = from == &windowsSide ? 150 : 250;
+        stroke(*from, 100, y, 300, y);
+        from->window()->moveMouse(350, 450);
+        EXPECT_TRUE(comesToShow(*to->window(), [y](const Screenshot& s) {
+            return s.count(500, y - 5, 702, y + 6, white) > 60;
+        })) << "a stroke never showed on the other side";
+    }
+
+    // Each frame sends one state message: the messages relayed are each side's frames.
+    const long before[2] = {forwarder.messages(Direction::HostToJoiner),
+                            forwarder.messages(Direction::JoinerToHost)};
+    const auto start = linktiming::Clock::now();
+    std::this_thread::sleep_for(3s);
+    const double seconds = std::chrono::duration<double>(linktiming::Clock::now() - start).count();
+    const double hostFrames = double(forwarder.messages(Direction::HostToJoiner) - before[0]);
+    const double joinFrames = double(forwarder.messages(Direction::JoinerToHost) - before[1]);
+    std::printf("at %d ms: frames a second, %s host %.1f / joiner %.1f\n", roundTripMs,
+                windowsHosts ? "Windows" : "Linux", hostFrames / seconds, joinFrames / seconds);
+    EXPECT_GE(hostFrames / seconds, leastFramesPerSecond) << "the host kept lock-step";
+    EXPECT_GE(joinFrames / seconds, leastFramesPerSecond) << "the joiner kept lock-step";
+
+    // Pointers off the panes, long enough for each side to have the other's last state; "Exit"
+    // on the host saves its picture, and the joiner saves as the link ends.
+    host.window()->moveMouse(500, 560);
+    join.window()->moveMouse(500, 560);
+    std::this_thread::sleep_for(std::chrono::milliseconds(roundTripMs) + 500ms);
+    pressExit(host);
+    EXPECT_EQ(host.program().waitForExit(20s), exitedWith(0)) << host.program().report();
+    ASSERT_TRUE(comesToShow(*join.window(), endingShown)) << join.program().report();
+
+    const auto linuxSaved = filesIn(linuxSide.picturesFolder() / "Quillo");
+    std::vector<std::filesystem::path> windowsSaved;
+    for (const auto& picture : windowsPictures())
+        if (!picturesBefore.contains(picture)) windowsSaved.push_back(picture);
+    ASSERT_EQ(linuxSaved.size(), 1u);
+    std::string windowsNames;
+    for (const auto& picture : windowsSaved) windowsNames += "\n  " + picture.string();
+    ASSERT_EQ(windowsSaved.size(), 1u) << "the Windows copy saved:" << windowsNames;
+    const Screenshot linuxPicture = readPng(linuxSaved[0]);
+    const Screenshot windowsPicture = readPng(windowsSaved[0]);
+    ASSERT_FALSE(linuxPicture.empty() || windowsPicture.empty());
+    EXPECT_GT(ownPaneInk(windowsPicture), 300) << "the Windows stroke is not in its picture";
+    EXPECT_GT(ownPaneInk(linuxPicture), 300) << "the Linux stroke is not in its picture";
+    EXPECT_EQ(panePixelsApart(windowsPicture, linuxPicture), 0) << "the Windows pane in Linux";
+    EXPECT_EQ(panePixelsApart(linuxPicture, windowsPicture), 0) << "the Linux pane in Windows";
+    EXPECT_TRUE(join.key("space"));
+    EXPECT_EQ(join.program().waitForExit(20s), exitedWith(0)) << join.program().report();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowsWithLinuxAtADistance, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WindowsHosts" : "LinuxHosts");
+                         });
 
 // Windows' own number for a refused connection, in Windows' own box, and the step's status.
 TEST(WindowsAlone, JoiningWhereNobodyHostsShowsConnectError10061AndEndsWithStatusThree) {

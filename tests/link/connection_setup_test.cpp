@@ -634,7 +634,7 @@ protected:
     void startHost() {
         returned = false;
         host = std::thread([this] {
-            drawOnLink(ConnectionSetup::host());
+            drawOnLink(ConnectionSetup::host(), PeerRole::Host);
             returned = true;
         });
     }
@@ -678,7 +678,7 @@ TEST_F(HostAgainDeathTest, HostingRightAfterALinkEndedBinds) {
     auto twoHosts = [] {
         std::atomic<bool> returned{false};
         std::thread host([&] {
-            drawOnLink(ConnectionSetup::host());
+            drawOnLink(ConnectionSetup::host(), PeerRole::Host);
             returned = true;
         });
         const SOCKET peer = connectWhenHostListens();
@@ -908,7 +908,7 @@ TEST_F(JoinedLink, JoinRunsTheSharedCanvasAndReturnsWhenThePeerLeaves) {
     ASSERT_NE(listener, INVALID_SOCKET);
     std::atomic<bool> returned{false};
     std::thread joiner([&] {
-        drawOnLink(ConnectionSetup::join("127.0.0.1"));
+        drawOnLink(ConnectionSetup::join("127.0.0.1"), PeerRole::Joiner);
         returned = true;
     });
     const SOCKET peer = accept(listener, nullptr, nullptr);

@@ -45,19 +45,27 @@ inline sockaddr_in address(unsigned short port) {
 
 // Two connected sockets on 127.0.0.1 of `type`: SOCK_STREAM (a TCP connection) or SOCK_DGRAM
 // (two UDP sockets connected to each other, which keep each send as one record). False, with
-// nothing left open, when a step failed.
-inline bool connectedPair(int type, SOCKET ends[2]) {
+// nothing left open, when a step failed. `bufferBytes` above 0: each socket's SO_SNDBUF and
+// SO_RCVBUF, set before the connection is made, so that the window it offers is that small too.
+inline bool connectedPair(int type, SOCKET ends[2], int bufferBytes = 0) {
+    auto sized = [bufferBytes](SOCKET s) {
+        if (bufferBytes > 0 && s != INVALID_SOCKET) {
+            setsockopt(s, SOL_SOCKET, SO_SNDBUF, &bufferBytes, socklen_t(sizeof bufferBytes));
+            setsockopt(s, SOL_SOCKET, SO_RCVBUF, &bufferBytes, socklen_t(sizeof bufferBytes));
+        }
+        return s;
+    };
     ends[0] = ends[1] = INVALID_SOCKET;
     sockaddr_in bound = address(0);
     socklen_t length = sizeof bound;
-    const SOCKET first = socket(AF_INET, type, 0);
+    const SOCKET first = sized(socket(AF_INET, type, 0));
     if (first == INVALID_SOCKET) return false;
     if (bind(first, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0 ||
         getsockname(first, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         closesocket(first);
         return false;
     }
-    const SOCKET second = socket(AF_INET, type, 0);
+    const SOCKET second = sized(socket(AF_INET, type, 0));
     bool linked = second != INVALID_SOCKET;
     if (type == SOCK_STREAM) {
         linked = linked && listen(first, 1) == 0 &&

@@ -7,6 +7,7 @@
 //   ... the joiner connects ...
 //   forwarder.linkTo(hostPid, 46697, 5000);     // accepts it, connects to the host, starts
 //   forwarder.messages(Direction::HostToJoiner);
+//   forwarder.setOneWayDelay(50'000);           // from now on: a 100 ms round trip
 #pragma once
 
 #include <sys/types.h>
@@ -31,11 +32,13 @@ public:
 
     // State messages forwarded so far in one direction (each carries one '.' in its radius).
     long messages(Direction direction) const;
+    // The delay for the bytes read from now on; the bytes keep their order either way.
+    void setOneWayDelay(std::int64_t oneWayDelayUs) { delayUs_ = oneWayDelayUs; }
 
 private:
     void pump();
 
-    std::int64_t delayUs_;
+    std::atomic<std::int64_t> delayUs_;
     int listening_ = -1;
     int joiner_ = -1;
     int host_ = -1;

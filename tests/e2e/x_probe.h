@@ -1,6 +1,7 @@
 // A direct line to one X display for timing what a person sees: the pointer and the left button
 // through the XTest extension (as a real device would move them), and single pixels of the
-// screen read back at once, without the seconds a full screenshot costs.
+// screen read back at once, without the seconds a full screenshot costs. Safe on several
+// threads: the calls of all probes in the process take turns.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,50 @@
+#include "link/peer_outbox.h"
+
+#include <cstring>
+
+PeerOutbox::PeerOutbox() : bytes_(std::size_t(capacity)) {}
+
+bool PeerOutbox::add(const char* bytes, int length) {
+    if (length <= 0) return true;
+    if (held() + length > capacity) return false;
+    if (end_ + length > capacity) {
+        // Moved to the front only when the tail has no room, so most frames copy nothing.
+        std::memmove(bytes_.data(), bytes_.data() + begin_, std::size_t(held()));
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    std::memcpy(bytes_.data() + end_, bytes, std::size_t(length));
+    end_ += length;
+    return true;
+}
+
+bool PeerOutbox::flush(SOCKET socket) {
+    while (held() > 0) {
+        const auto sent = send(socket, bytes_.data() + begin_, std::size_t(held()), 0);
+        if (sent < 0) return WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR;
+        if (sent == 0) return true;
+        begin_ += int(sent);
+    }
+    begin_ = end_ = 0;
+    return true;
+}
+
+bool PeerOutbox::flushBy(SOCKET socket, std::chrono::steady_clock::time_point deadline) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        if (!flush(socket)) return false;
+        if (held() == 0) return true;
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
+        if (left.count() <= 0 || !socketFitsSelectSet(socket)) return false;
+        fd_set writable;
+        FD_ZERO(&writable);
+        FD_SET(socket, &writable);
+        timeval timeout{};
+        timeout.tv_sec = time_t(left.count() / 1000000);
+        timeout.tv_usec = suseconds_t(left.count() % 1000000);
+        if (select(socket + 1, nullptr, &writable, nullptr, &timeout) < 0 &&
+            WSAGetLastError() != WSAEINTR)
+            return false;
+    }
+}
