@@ -61,8 +61,9 @@ public:
     // The most friend states one frame yields.
     static constexpr int mostStatesPerFrame = PeerArrivals::mostPerFrame;
     // How long the close may take in Free: the queue, the notice behind it, and the friend's
-    // word that it has them all.
-    static constexpr int closeWithinMs = 400;
+    // word that it has them all. Exit must end the program within half a second, its save
+    // included; a friend a 300 ms round trip away has read the notice well before this.
+    static constexpr int closeWithinMs = 250;
 
     // On the linked socket (borrowed), as the side that hosted or joined; `waits` are the
     // lock-step receive's, and the silence bound of both modes.
