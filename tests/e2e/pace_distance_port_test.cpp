@@ -31,19 +31,6 @@ constexpr double framesToTheFriend = 3;
 constexpr int pressesPerPhase = 15;
 // How long the frames are counted while both draw.
 constexpr auto countFramesFor = 4s;
-// The rows and columns of a pane in a saved picture (the headings above, its border beside).
-constexpr int paneTop = 40, paneBottom = 499, paneLeft = 1, paneRight = 399, friendPaneLeft = 400;
-
-// Of one side's own pane in its picture, the pixels that differ from the other side's friend
-// pane in its picture.
-int panePixelsApart(const Screenshot& own, const Screenshot& mirrored) {
-    int apart = 0;
-    for (int y = paneTop; y < paneBottom; ++y)
-        for (int x = paneLeft; x < paneRight; ++x)
-            apart += own.pixel(x, y) != mirrored.pixel(friendPaneLeft + x, y);
-    return apart;
-}
-
 // The width of the ink on row y through x.
 int inkWidthAround(const Screenshot& shot, int x, int y) {
     if (shot.pixel(x, y) == black) return 0;

@@ -25,4 +25,18 @@ inline Screenshot readPng(const std::filesystem::path& file) {
     return Screenshot(width, height, std::move(pixels));
 }
 
+// The rows and columns of a pane in a saved picture: below its heading, inside its border; the
+// friend's pane starts at friendPaneLeft.
+constexpr int paneTop = 40, paneBottom = 499, paneLeft = 1, paneRight = 399, friendPaneLeft = 400;
+
+// Of one side's own pane in its saved picture, the pixels that differ from the other side's
+// friend pane in its picture.
+inline int panePixelsApart(const Screenshot& own, const Screenshot& mirrored) {
+    int apart = 0;
+    for (int y = paneTop; y < paneBottom; ++y)
+        for (int x = paneLeft; x < paneRight; ++x)
+            apart += own.pixel(x, y) != mirrored.pixel(friendPaneLeft + x, y);
+    return apart;
+}
+
 }  // namespace e2e

@@ -186,17 +186,6 @@ std::set<std::filesystem::path> windowsPictures() {
     return found;
 }
 
-// Of one side's own pane in its saved picture, the pixels that differ from the other side's
-// friend pane in its picture (the rows and columns of a pane, below its heading, inside its
-// border).
-constexpr int paneTop = 40, paneBottom = 499, paneLeft = 1, paneRight = 399, friendLeft = 400;
-int panePixelsApart(const Screenshot& own, const Screenshot& mirrored) {
-    int apart = 0;
-    for (int y = paneTop; y < paneBottom; ++y)
-        for (int x = paneLeft; x < paneRight; ++x)
-            apart += own.pixel(x, y) != mirrored.pixel(friendLeft + x, y);
-    return apart;
-}
 // The own pane's drawn pixels, so that alike panes are not merely two empty ones (a stroke
 // 200 pixels long at the least brush has about 400).
 int ownPaneInk(const Screenshot& picture) {
