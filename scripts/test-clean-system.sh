@@ -40,16 +40,9 @@ case ${1:-} in
     ;;
 esac
 
-log() { echo "test-clean-system: $*" >&2; }
-fail() {
-  log "FAILED: $*"
-  exit 1
-}
-step_started=$SECONDS
-step() {
-  log "$1 ($((SECONDS - step_started)) s)"
-  step_started=$SECONDS
-}
+script_name=test-clean-system
+# shellcheck source=scripts/steps.sh
+source "$root/scripts/steps.sh"
 if [ "$(id -u)" -ne 0 ]; then
   fail "run it as root: mmdebstrap makes the system, and the suite needs root in it"
 fi

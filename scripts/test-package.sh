@@ -15,16 +15,9 @@ cd "$root"
 jobs=${QUILLO_JOBS:-$(nproc)}
 e2e_build=${QUILLO_E2E_BUILD:-$root/build-e2e}
 
-log() { echo "test-package: $*" >&2; }
-fail() {
-  log "FAILED: $*"
-  exit 1
-}
-step_started=$SECONDS
-step() {
-  log "$1 ($((SECONDS - step_started)) s)"
-  step_started=$SECONDS
-}
+script_name=test-package
+# shellcheck source=scripts/steps.sh
+source "$root/scripts/steps.sh"
 if [ "$(id -u)" -ne 0 ]; then
   fail "run it as root: mmdebstrap makes the clean system, chroot enters it"
 fi

@@ -9,12 +9,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${QUILLO_JOBS:-$(nproc)}
 
-log() { echo "test: $*" >&2; }
-step_started=$SECONDS
-step() {
-  log "$1 ($((SECONDS - step_started)) s)"
-  step_started=$SECONDS
-}
+script_name="test"
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
 
 bash scripts/install-deps.sh test
 step "packages in place"
