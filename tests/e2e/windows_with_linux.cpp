@@ -165,23 +165,28 @@ TEST(WindowsBehindARouter, GetsItsMappingAndALinuxFriendOutsideJoins) {
     EXPECT_GE(router.forwardsWithin(false, 10s), 0) << "the mapping outlived the link";
 }
 
-// The pictures the Windows copies have saved: in the prefix's Pictures, which Wine may have
-// linked to the home's.
+// The pictures the Windows copies have saved: in the Quillo folder of the Windows user's
+// Pictures, which Wine links to the home's Pictures, or to the home itself where the home names
+// no pictures folder. Only those folders are looked in: the prefix's drive letters lead to the
+// whole file system, the Linux copies' pictures folders included.
 std::set<std::filesystem::path> windowsPictures() {
     namespace fs = std::filesystem;
-    std::set<fs::path> found;
-    for (const char* root : {"WINEPREFIX", "HOME"}) {
-        const char* folder = std::getenv(root);
-        if (folder == nullptr) continue;
+    std::vector<fs::path> folders;
+    if (const char* home = std::getenv("HOME")) {
+        folders.push_back(fs::path(home) / "Quillo");
+        folders.push_back(fs::path(home) / "Pictures" / "Quillo");
+    }
+    if (const char* prefix = std::getenv("WINEPREFIX")) {
         std::error_code error;
-        const auto options = fs::directory_options::follow_directory_symlink |
-                             fs::directory_options::skip_permission_denied;
-        for (fs::recursive_directory_iterator it(folder, options, error), end; it != end;
-             it.increment(error)) {
-            if (error) break;
-            if (it->path().extension() == ".png" && it->path().parent_path().filename() == "Quillo")
-                found.insert(fs::canonical(it->path(), error));
-        }
+        for (const auto& user : fs::directory_iterator(fs::path(prefix) / "drive_c/users", error))
+            folders.push_back(user.path() / "Pictures" / "Quillo");
+    }
+    std::set<fs::path> found;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(folder, error))
+            if (entry.path().extension() == ".png")
+                found.insert(fs::canonical(entry.path(), error));
     }
     return found;
 }
