@@ -1,6 +1,7 @@
 #include "link/peer_exchange.h"
 
 #include "link/pace_word.h"
+#include "link/socket_wait.h"
 
 PeerExchange::PeerExchange(SOCKET socket, PeerRole role, const PeerWaits& waits)
     : socket_(socket), role_(role), waits_(waits),
@@ -78,21 +79,8 @@ void drainUntilFriendEnds(SOCKET socket, Clock::time_point deadline) {
     if (!socketFitsSelectSet(socket)) return;
     char dropped[4096];
     for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(socket, &readable);
-        timeval timeout{};
-        timeout.tv_sec = time_t(left.count() / 1000000);
-        timeout.tv_usec = suseconds_t(left.count() % 1000000);
-        const int ready = select(socket + 1, &readable, nullptr, nullptr, &timeout);
-        if (ready == 0) return;
-        if (ready < 0) {
-            if (WSAGetLastError() == WSAEINTR) continue;
-            return;
-        }
+        if (Clock::now() >= deadline) return;
+        if (waitForSocket(socket, WaitFor::Readable, deadline) != Readiness::Ready) return;
         const auto received = recv(socket, dropped, sizeof dropped, 0);
         if (received == 0) return;
         if (received < 0 && WSAGetLastError() != WSAEWOULDBLOCK && WSAGetLastError() != WSAEINTR)

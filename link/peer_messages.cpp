@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "link/pace_word.h"
+#include "link/socket_wait.h"
 
 namespace {
 
@@ -183,39 +184,7 @@ namespace {
 
 // --- Waiting for bytes ----------------------------------------------------------------------
 
-enum class Readiness { Ready, TimedOut, Failed, GivenUp };
-
 using Clock = std::chrono::steady_clock;
-
-// How often waits.giveUp is asked while a wait lasts.
-constexpr auto giveUpAskedEvery = std::chrono::milliseconds(50);
-
-Readiness waitReadable(SOCKET socket, Clock::time_point deadline,
-                       const std::function<bool()>& giveUp) {
-    if (giveUp && giveUp()) return Readiness::GivenUp;
-    // A descriptor that does not fit a select set cannot be waited on with a time-out; the
-    // receive then simply blocks.
-    if (!socketFitsSelectSet(socket)) return Readiness::Ready;
-    for (;;) {
-        // In slices short enough for giveUp to be asked in time; to the deadline without it.
-        const Clock::time_point now = Clock::now();
-        const bool lastSlice = !giveUp || deadline <= now + giveUpAskedEvery;
-        const Clock::time_point until = lastSlice ? deadline : now + giveUpAskedEvery;
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - now);
-        const long long us = left.count() > 0 ? left.count() : 0;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(socket, &readable);
-        timeval timeout{};
-        timeout.tv_sec = time_t(us / 1000000);
-        timeout.tv_usec = suseconds_t(us % 1000000);
-        const int ready = select(socket + 1, &readable, nullptr, nullptr, &timeout);
-        if (ready > 0) return Readiness::Ready;
-        if (ready < 0 && WSAGetLastError() != WSAEINTR) return Readiness::Failed;
-        if (ready == 0 && lastSlice) return Readiness::TimedOut;
-        if (giveUp && giveUp()) return Readiness::GivenUp;
-    }
-}
 
 void dropFront(PeerInbox& inbox, int count) {
     if (count >= inbox.length) {
@@ -334,7 +303,8 @@ PeerEvent receivePeerMessage(SOCKET socket, PeerInbox& inbox, StateMessage& mess
             deadline = *inbox.messageBegan + silence;
             boundFirst = true;
         }
-        const Readiness readiness = waitReadable(socket, deadline, waits.giveUp);
+        const Readiness readiness =
+            waitForSocket(socket, WaitFor::Readable, deadline, waits.giveUp);
         if (readiness == Readiness::GivenUp) return PeerEvent::GivenUp;
         if (readiness == Readiness::Failed) return lostLink(inbox);
         if (readiness == Readiness::TimedOut) {

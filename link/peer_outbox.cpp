@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "link/socket_wait.h"
+
 PeerOutbox::PeerOutbox() : bytes_(std::size_t(capacity)) {}
 
 bool PeerOutbox::add(const char* bytes, int length) {
@@ -34,17 +36,7 @@ bool PeerOutbox::flushBy(SOCKET socket, std::chrono::steady_clock::time_point de
     for (;;) {
         if (!flush(socket)) return false;
         if (held() == 0) return true;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now());
-        if (left.count() <= 0 || !socketFitsSelectSet(socket)) return false;
-        fd_set writable;
-        FD_ZERO(&writable);
-        FD_SET(socket, &writable);
-        timeval timeout{};
-        timeout.tv_sec = time_t(left.count() / 1000000);
-        timeout.tv_usec = suseconds_t(left.count() % 1000000);
-        if (select(socket + 1, nullptr, &writable, nullptr, &timeout) < 0 &&
-            WSAGetLastError() != WSAEINTR)
-            return false;
+        if (Clock::now() >= deadline || !socketFitsSelectSet(socket)) return false;
+        if (waitForSocket(socket, WaitFor::Writable, deadline) == Readiness::Failed) return false;
     }
 }
