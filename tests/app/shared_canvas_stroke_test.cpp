@@ -51,8 +51,8 @@ protected:
         endWithExit();
         return sent;
     }
-    // Plays the messages as the friend's, with this user's hand off the panes.
-    void drawFriend(const std::vector<std::string>& messages) {
+    // A new link for the next screen, this user's hand off the panes.
+    void relinkWithHandOff() {
         returned = false;
         SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
         canvastest::connectLoopback(a, b);
@@ -61,6 +61,10 @@ protected:
         screenSide = a;
         peerSide = b;
         txtest::movePointer(600, 550);
+    }
+    // Plays the messages as the friend's, with this user's hand off the panes.
+    void drawFriend(const std::vector<std::string>& messages) {
+        relinkWithHandOff();
         start();
         ASSERT_FALSE(readMessage().empty());
         for (const std::string& text : messages) ASSERT_FALSE(exchange(text).empty());
@@ -69,14 +73,7 @@ protected:
     // The same, to a screen that joined a copy of Quillo: after the pace word each way, the
     // messages come unpaced, in runs of one to seven in one send, then the close notice.
     void drawFriendFree(const std::vector<std::string>& messages) {
-        returned = false;
-        SOCKET a = INVALID_SOCKET, b = INVALID_SOCKET;
-        canvastest::connectLoopback(a, b);
-        closesocket(screenSide);
-        closesocket(peerSide);
-        screenSide = a;
-        peerSide = b;
-        txtest::movePointer(600, 550);
+        relinkWithHandOff();
         screen = std::thread([this] {
             SharedCanvasScreen::run(screenSide, PeerRole::Joiner, PeerWaits{});
             returned = true;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "delay_forwarder.h"
+#include "forwarded_pair.h"
 #include "link/drawing_port.h"
 #include "link_timing.h"
 #include "linked_pair.h"
@@ -68,14 +69,7 @@ TEST_P(TwoCopiesAtADistance, DrawAtThePensPaceAndKeepThePicturesAlike) {
         const auto geometry = side->window()->geometry();
         ASSERT_TRUE(geometry && geometry->x == 0 && geometry->y == 0) << "the probes' places";
     }
-    ASSERT_TRUE(forwarder.listenIn(join.program().pid(), DrawingPort));
-    std::atomic<bool> forwarding{false};
-    {
-        std::jthread linker(
-            [&] { forwarding = forwarder.linkTo(host.program().pid(), DrawingPort, 30000); });
-        ASSERT_NO_FATAL_FAILURE(pair.link());
-    }
-    ASSERT_TRUE(forwarding);
+    ASSERT_NO_FATAL_FAILURE(linkThroughForwarder(pair, forwarder, 30000));
 
     // The host's brush grows from radius 1, so that its ring leaves the pixels the presses look
     // at black; a dot shows it did.

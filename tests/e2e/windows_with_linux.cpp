@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "delay_forwarder.h"
+#include "forwarded_pair.h"
 #include "harness.h"
 #include "link/drawing_port.h"
 #include "link_timing.h"
@@ -228,14 +229,7 @@ TEST_P(WindowsWithLinuxAtADistance, BothGoFreeAndEndWithTheSamePictures) {
 
     DelayForwarder forwarder(std::int64_t(roundTripMs) * 500);
     ASSERT_NO_FATAL_FAILURE(pair.hostWaits());
-    ASSERT_TRUE(forwarder.listenIn(join.program().pid(), DrawingPort));
-    std::atomic<bool> forwarding{false};
-    {
-        std::jthread linker(
-            [&] { forwarding = forwarder.linkTo(host.program().pid(), DrawingPort, 60000); });
-        ASSERT_NO_FATAL_FAILURE(pair.link());
-    }
-    ASSERT_TRUE(forwarding);
+    ASSERT_NO_FATAL_FAILURE(linkThroughForwarder(pair, forwarder, 60000));
 
     // One hand after the other, as with any copy under Wine.
     for (Running* from : {&windowsSide, &linuxSide}) {
